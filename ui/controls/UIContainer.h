@@ -1,0 +1,89 @@
+// Containers own an ordered list of children; the plain container stacks them all
+// over its client area.
+#pragma once
+
+#include "ui/controls/UIControl.h"
+
+class IContainerUI {
+public:
+    virtual CControlUI* GetItemAt(int iIndex) const = 0;
+    virtual int GetItemIndex(CControlUI* pControl) const = 0;
+    virtual bool SetItemIndex(CControlUI* pControl, int iNewIndex) = 0;
+    virtual int GetCount() const = 0;
+    virtual bool Add(CControlUI* pControl) = 0;
+    virtual bool AddAt(CControlUI* pControl, CControlUI* pIndexControl) = 0;
+    virtual bool AddAt(CControlUI* pControl, int iIndex) = 0;
+    virtual bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) = 0;
+    virtual bool RemoveAt(int iIndex, bool bDoNotDestroy = false) = 0;
+    virtual void RemoveAll() = 0;
+
+protected:
+    ~IContainerUI() = default;
+};
+
+class CContainerUI : public CControlUI, public IContainerUI {
+public:
+    CContainerUI();
+    ~CContainerUI() override;
+
+    LPCTSTR GetClass() const override;
+    LPVOID GetInterface(LPCTSTR pstrName) override;
+
+    CControlUI* GetItemAt(int iIndex) const override;
+    int GetItemIndex(CControlUI* pControl) const override;
+    bool SetItemIndex(CControlUI* pControl, int iNewIndex) override;
+    int GetCount() const override;
+    bool Add(CControlUI* pControl) override;
+    bool AddAt(CControlUI* pControl, CControlUI* pIndexControl) override;
+    bool AddAt(CControlUI* pControl, int iIndex) override;
+    bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+    // The flag is not consulted: the child is destroyed according to auto destroy.
+    bool RemoveAt(int iIndex, bool bDoNotDestroy = false) override;
+    void RemoveAll() override;
+
+    void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
+    RECT GetClientPos() const override;
+    void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+    void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
+    bool CalcPos(CControlUI* pChildControl, RECT& rc) override;
+    void SetVisible(bool bVisible = true) override;
+    void SetInternVisible(bool bVisible = true) override;
+    void SetEnabled(bool bEnabled = true) override;
+    void SetMouseEnabled(bool bEnable = true) override;
+    CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) override;
+    void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+    SIZE EstimateSize(SIZE szAvailable) override;
+
+    virtual RECT GetInset() const;
+    virtual void SetInset(RECT rcInset);
+    virtual int GetChildPadding() const;
+    virtual void SetChildPadding(int iPadding);
+    virtual UINT GetChildAlign() const;
+    virtual void SetChildAlign(UINT iAlign);
+    virtual UINT GetChildVAlign() const;
+    virtual void SetChildVAlign(UINT iVAlign);
+    virtual bool IsAutoDestroy() const;
+    virtual void SetAutoDestroy(bool bAuto);
+    virtual bool IsDelayedDestroy() const;
+    virtual void SetDelayedDestroy(bool bDelayed);
+    virtual bool IsMouseChildEnabled() const;
+    virtual void SetMouseChildEnabled(bool bEnable = true);
+    virtual int FindSelectable(int iIndex, bool bForward = true) const;
+
+protected:
+    virtual void SetFloatPos(int iIndex);
+    // The plain container's rectangle for one child: the client area clamped to the
+    // child's minimum and maximum size.
+    RECT CalcPosRect(CControlUI* pControl, const RECT& rc) const;
+    // Hands a removed child to the manager's delayed clean-up, or deletes it.
+    void DestroyChild(CControlUI* pControl);
+
+    CStdPtrArray m_items;
+    RECT m_rcInset;
+    int m_iChildPadding;
+    UINT m_iChildAlign;
+    UINT m_iChildVAlign;
+    bool m_bAutoDestroy;
+    bool m_bDelayedDestroy;
+    bool m_bMouseChildEnabled;
+};
