@@ -71,7 +71,8 @@ void AlphaBlendFrame(benchmark::State& state) {
 
 void GradientFrame(benchmark::State& state) {
     Frame dst(0);
-    TRIVERTEX v[2] = {{0, 0, 0x2000, 0x8000, 0xF000, 0xFF00}, {kWidth, kHeight, 0x8000, 0xD000, 0xFF00, 0xFF00}};
+    TRIVERTEX v[2] = {{0, 0, 0x2000, 0x8000, 0xF000, 0xFF00},
+                      {kWidth, kHeight, 0x8000, 0xD000, 0xFF00, 0xFF00}};
     GRADIENT_RECT r{0, 1};
     for (auto _ : state) {
         GradientFill(dst.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_V);
@@ -89,19 +90,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         auto base = times_.find("Memcpy");
-        if (base == times_.end() || base->second <= 0)
-            return;
+        if (base == times_.end() || base->second <= 0) return;
         std::printf("\nTime per 650 x 416 frame relative to memcpy of the same bytes:\n");
         for (const auto& [name, time] : times_)
-            if (name != "Memcpy")
-                std::printf("  %-16s %8.2fx\n", name.c_str(), time / base->second);
+            if (name != "Memcpy") std::printf("  %-16s %8.2fx\n", name.c_str(), time / base->second);
     }
 
 private:

@@ -24,11 +24,13 @@ namespace {
 // width estimate is 8 pixels per character of their text when "autocalcwidth" is on.
 class StandIn : public CControlUI {
 public:
-    explicit StandIn(const std::wstring& kind) : m_kind(kind) { s_created.push_back(kind); s_live++; }
+    explicit StandIn(const std::wstring& kind) : m_kind(kind) {
+        s_created.push_back(kind);
+        s_live++;
+    }
     ~StandIn() override { s_live--; }
     LPCTSTR GetClass() const override { return m_kind.c_str(); }
-    SIZE EstimateSize(SIZE szAvailable) override
-    {
+    SIZE EstimateSize(SIZE szAvailable) override {
         SIZE sz = CControlUI::EstimateSize(szAvailable);
         if (sz.cx == 0 && IsAutoCalcWidth()) sz.cx = 8 * GetText().GetLength();
         return sz;
@@ -51,14 +53,15 @@ CPaintManagerUI* StandIn::s_manager = nullptr;
 int StandIn::s_fontsAtFirstCreate = -1;
 bool StandIn::s_styleAtFirstCreate = false;
 
-CControlUI* CreateStandIn(LPCTSTR pstrType)
-{
-    static const wchar_t* const kKinds[] = {L"Label", L"Button", L"Option", L"Progress", L"RichEdit", L"Tracked"};
+CControlUI* CreateStandIn(LPCTSTR pstrType) {
+    static const wchar_t* const kKinds[] = {L"Label",    L"Button",   L"Option",
+                                            L"Progress", L"RichEdit", L"Tracked"};
     for (const wchar_t* kind : kKinds) {
         if (wcscmp(pstrType, kind) == 0) {
             if (StandIn::s_manager != nullptr && StandIn::s_fontsAtFirstCreate < 0) {
                 StandIn::s_fontsAtFirstCreate = StandIn::s_manager->GetCustomFontCount();
-                StandIn::s_styleAtFirstCreate = StandIn::s_manager->GetStyle(L"option_outfile_ext_style") != nullptr;
+                StandIn::s_styleAtFirstCreate =
+                    StandIn::s_manager->GetStyle(L"option_outfile_ext_style") != nullptr;
             }
             return new StandIn(kind);
         }
@@ -66,8 +69,7 @@ CControlUI* CreateStandIn(LPCTSTR pstrType)
     return nullptr;
 }
 
-void RegisterStandIns()
-{
+void RegisterStandIns() {
     CStdPtrArray* plugins = CPaintManagerUI::GetPlugins();
     LPVOID fn = reinterpret_cast<LPVOID>(&CreateStandIn);
     if (plugins->Find(fn) < 0) plugins->Add(fn);
@@ -75,8 +77,7 @@ void RegisterStandIns()
 
 class BuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // Message boxes must be recorded, never shown.
         uiplatform::host::SelectBackend(uiplatform::host::Backend::Headless);
         RegisterStandIns();
@@ -84,14 +85,12 @@ protected:
         StandIn::s_manager = nullptr;
         StandIn::s_fontsAtFirstCreate = -1;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete m_root;
         CPaintManagerUI::RemoveAllSharedResources();
     }
 
-    CControlUI* Build(const wchar_t* markup, IDialogBuilderCallback* callback = nullptr)
-    {
+    CControlUI* Build(const wchar_t* markup, IDialogBuilderCallback* callback = nullptr) {
         CDialogBuilder builder;
         delete m_root;
         m_root = builder.Create(STRINGorID(markup), nullptr, callback, &m_pm, nullptr);
@@ -102,23 +101,23 @@ protected:
     CControlUI* m_root = nullptr;
 };
 
-CControlUI* FindNamedProc(CControlUI* p, LPVOID name)
-{
+CControlUI* FindNamedProc(CControlUI* p, LPVOID name) {
     return p->GetName() == static_cast<LPCTSTR>(name) ? p : nullptr;
 }
 
-CControlUI* Find(CControlUI* root, const wchar_t* name)
-{
+CControlUI* Find(CControlUI* root, const wchar_t* name) {
     return root->FindControl(FindNamedProc, const_cast<wchar_t*>(name), UIFIND_ALL);
 }
 
-CContainerUI* AsContainer(CControlUI* c) { return static_cast<CContainerUI*>(c->GetInterface(L"Container")); }
+CContainerUI* AsContainer(CControlUI* c) {
+    return static_cast<CContainerUI*>(c->GetInterface(L"Container"));
+}
 
-TEST_F(BuilderTest, ElementNamesIgnoreCaseAttributeNamesDoNot)
-{
-    CControlUI* root = Build(L"<window><FONT id=\"2\" name=\"A\" size=\"9\" /><Font ID=\"3\" name=\"B\" />"
-                             L"<Font name=\"C\" default=\"true\" />"
-                             L"<verticallayout name=\"top\"><CONTROL name=\"x\" WIDTH=\"40\" /></verticallayout></window>");
+TEST_F(BuilderTest, ElementNamesIgnoreCaseAttributeNamesDoNot) {
+    CControlUI* root =
+        Build(L"<window><FONT id=\"2\" name=\"A\" size=\"9\" /><Font ID=\"3\" name=\"B\" />"
+              L"<Font name=\"C\" default=\"true\" />"
+              L"<verticallayout name=\"top\"><CONTROL name=\"x\" WIDTH=\"40\" /></verticallayout></window>");
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->GetClass(), L"VerticalLayoutUI");
     ASSERT_EQ(AsContainer(root)->GetCount(), 1);
@@ -133,18 +132,17 @@ TEST_F(BuilderTest, ElementNamesIgnoreCaseAttributeNamesDoNot)
     EXPECT_TRUE(m_pm.GetDefaultFontInfo()->sFontName != L"C");
 }
 
-TEST_F(BuilderTest, DefaultListsApplyFirstThenStyleThenOwnAttributes)
-{
-    CControlUI* root = Build(
-        L"<Window><Default name=\"Control\" value=\"width=&quot;10&quot; height=&quot;20&quot; text=&quot;d&quot;\" />"
-        L"<Style name=\"tall\" value=\"height=&quot;70&quot;\" />"
-        L"<Style name=\"wide\" value=\"width=&quot;55&quot;\" />"
-        L"<HorizontalLayout>"
-        L"<Control name=\"a\" height=\"30\" />"
-        L"<Control name=\"b\" height=\"31\" style=\"tall\" />"
-        L"<control name=\"c\" />"
-        L"<Control name=\"d\" text=\"wide\" />"
-        L"</HorizontalLayout></Window>");
+TEST_F(BuilderTest, DefaultListsApplyFirstThenStyleThenOwnAttributes) {
+    CControlUI* root = Build(L"<Window><Default name=\"Control\" value=\"width=&quot;10&quot; "
+                             L"height=&quot;20&quot; text=&quot;d&quot;\" />"
+                             L"<Style name=\"tall\" value=\"height=&quot;70&quot;\" />"
+                             L"<Style name=\"wide\" value=\"width=&quot;55&quot;\" />"
+                             L"<HorizontalLayout>"
+                             L"<Control name=\"a\" height=\"30\" />"
+                             L"<Control name=\"b\" height=\"31\" style=\"tall\" />"
+                             L"<control name=\"c\" />"
+                             L"<Control name=\"d\" text=\"wide\" />"
+                             L"</HorizontalLayout></Window>");
     ASSERT_NE(root, nullptr);
     CControlUI* a = Find(root, L"a");
     EXPECT_EQ(a->GetFixedWidth(), 10);
@@ -165,27 +163,29 @@ TEST_F(BuilderTest, DefaultListsApplyFirstThenStyleThenOwnAttributes)
     EXPECT_EQ(root->GetManager(), nullptr);
 }
 
-TEST_F(BuilderTest, IncludesBuildTheirSourceCountTimes)
-{
-    CControlUI* root = Build(L"<Window><VerticalLayout>"
-                             L"<Include source=\"&lt;Window&gt;&lt;Control name=&quot;inc&quot; /&gt;&lt;/Window&gt;\" count=\"3\" />"
-                             L"<Include source=\"&lt;Window&gt;&lt;Control /&gt;&lt;/Window&gt;\" count=\"0\" />"
-                             L"<Include count=\"2\" />"
-                             L"<Include source=\"&lt;Window&gt;&lt;Control name=&quot;once&quot; /&gt;&lt;/Window&gt;\" />"
-                             L"</VerticalLayout></Window>");
+TEST_F(BuilderTest, IncludesBuildTheirSourceCountTimes) {
+    CControlUI* root =
+        Build(L"<Window><VerticalLayout>"
+              L"<Include source=\"&lt;Window&gt;&lt;Control name=&quot;inc&quot; /&gt;&lt;/Window&gt;\" "
+              L"count=\"3\" />"
+              L"<Include source=\"&lt;Window&gt;&lt;Control /&gt;&lt;/Window&gt;\" count=\"0\" />"
+              L"<Include count=\"2\" />"
+              L"<Include source=\"&lt;Window&gt;&lt;Control name=&quot;once&quot; /&gt;&lt;/Window&gt;\" />"
+              L"</VerticalLayout></Window>");
     ASSERT_NE(root, nullptr);
     CContainerUI* box = AsContainer(root);
     ASSERT_EQ(box->GetCount(), 4);
-    for (int i = 0; i < 3; i++) EXPECT_TRUE(box->GetItemAt(i)->GetName() == L"inc");
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(box->GetItemAt(i)->GetName() == L"inc");
     EXPECT_TRUE(box->GetItemAt(3)->GetName() == L"once");
 }
 
-TEST_F(BuilderTest, AControlInsideALeafIsDestroyedAndItsSiblingsSkipped)
-{
-    CControlUI* root = Build(L"<Window><VerticalLayout>"
-                             L"<Label name=\"lbl\" text=\"t\"><Tracked name=\"n1\" /><Tracked name=\"n2\" /></Label>"
-                             L"<Control name=\"after\" />"
-                             L"</VerticalLayout></Window>");
+TEST_F(BuilderTest, AControlInsideALeafIsDestroyedAndItsSiblingsSkipped) {
+    CControlUI* root =
+        Build(L"<Window><VerticalLayout>"
+              L"<Label name=\"lbl\" text=\"t\"><Tracked name=\"n1\" /><Tracked name=\"n2\" /></Label>"
+              L"<Control name=\"after\" />"
+              L"</VerticalLayout></Window>");
     ASSERT_NE(root, nullptr);
     CContainerUI* box = AsContainer(root);
     ASSERT_EQ(box->GetCount(), 2);
@@ -197,8 +197,7 @@ TEST_F(BuilderTest, AControlInsideALeafIsDestroyedAndItsSiblingsSkipped)
     EXPECT_EQ(StandIn::s_live, 1);
 }
 
-TEST_F(BuilderTest, OnlyTheFirstTopLevelControlSurvives)
-{
+TEST_F(BuilderTest, OnlyTheFirstTopLevelControlSurvives) {
     CControlUI* root = Build(L"<Window><Tracked name=\"first\" /><Tracked name=\"second\" /></Window>");
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->GetName() == L"first");
@@ -206,25 +205,25 @@ TEST_F(BuilderTest, OnlyTheFirstTopLevelControlSurvives)
     EXPECT_EQ(StandIn::s_live, 1);
 }
 
-TEST_F(BuilderTest, BadMarkupAndParentsWithoutContainerFail)
-{
+TEST_F(BuilderTest, BadMarkupAndParentsWithoutContainerFail) {
     EXPECT_EQ(Build(L"<Window><VerticalLayout></Window>"), nullptr);
     EXPECT_EQ(Build(L"<!-- nothing -->"), nullptr);
     EXPECT_EQ(Build(L""), nullptr);
     CDialogBuilder builder;
-    EXPECT_EQ(builder.Create(STRINGorID(L"<Window><Control/></Window>"), nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(builder.Create(STRINGorID(L"<Window><Control/></Window>"), nullptr, nullptr, nullptr, nullptr),
+              nullptr);
 
     CControlUI leaf;
     CDialogBuilder builder2;
-    EXPECT_EQ(builder2.Create(STRINGorID(L"<Window><Tracked /><Tracked /></Window>"), nullptr, nullptr, &m_pm, &leaf),
+    EXPECT_EQ(builder2.Create(STRINGorID(L"<Window><Tracked /><Tracked /></Window>"), nullptr, nullptr, &m_pm,
+                              &leaf),
               nullptr);
     EXPECT_EQ(StandIn::s_live, 0);
 }
 
 struct Callback : IDialogBuilderCallback {
     std::vector<std::wstring> asked;
-    CControlUI* CreateControl(LPCTSTR pstrClass) override
-    {
+    CControlUI* CreateControl(LPCTSTR pstrClass) override {
         asked.push_back(pstrClass);
         if (wcscmp(pstrClass, L"Custom") == 0) {
             CControlUI* c = new CControlUI();
@@ -235,11 +234,10 @@ struct Callback : IDialogBuilderCallback {
     }
 };
 
-TEST_F(BuilderTest, FactoryThenPluginsThenCallback)
-{
+TEST_F(BuilderTest, FactoryThenPluginsThenCallback) {
     Callback cb;
-    CControlUI* root = Build(L"<Window><VerticalLayout><Custom /><Label name=\"l\" /><Control /></VerticalLayout></Window>",
-                             &cb);
+    CControlUI* root = Build(
+        L"<Window><VerticalLayout><Custom /><Label name=\"l\" /><Control /></VerticalLayout></Window>", &cb);
     ASSERT_NE(root, nullptr);
     CContainerUI* box = AsContainer(root);
     ASSERT_EQ(box->GetCount(), 3);
@@ -256,16 +254,14 @@ TEST_F(BuilderTest, FactoryThenPluginsThenCallback)
     EXPECT_EQ(CControlFactory::GetInstance()->CreateControl(L"CNoSuchUI"), nullptr);
 }
 
-TEST_F(BuilderTest, WindowAttributesNeedAWindow)
-{
+TEST_F(BuilderTest, WindowAttributesNeedAWindow) {
     // Without a window the Window element's settings are left for a later build.
     Build(L"<Window size=\"650,416\" caption=\"0,0,0,416\"><Control /></Window>");
     EXPECT_FALSE(m_pm.IsInitWindowParameter());
     EXPECT_EQ(m_pm.GetInitSize().cx, 0);
 }
 
-std::wstring ReadSkin(const char* name)
-{
+std::wstring ReadSkin(const char* name) {
     std::ifstream in(std::string(UI_SKIN_DIR) + "/" + name, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -282,14 +278,12 @@ struct Expect {
     RECT rc;
 };
 
-std::string Show(const RECT& rc)
-{
+std::string Show(const RECT& rc) {
     return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
            std::to_string(rc.bottom);
 }
 
-void CheckRects(CControlUI* root, const std::vector<Expect>& expected)
-{
+void CheckRects(CControlUI* root, const std::vector<Expect>& expected) {
     for (const Expect& e : expected) {
         CControlUI* c = Find(root, e.name);
         ASSERT_NE(c, nullptr) << "missing " << std::string(e.name, e.name + wcslen(e.name));
@@ -297,8 +291,7 @@ void CheckRects(CControlUI* root, const std::vector<Expect>& expected)
     }
 }
 
-TEST_F(BuilderTest, MainFrameBuildsFourPagesAndLaysOutAt650x416)
-{
+TEST_F(BuilderTest, MainFrameBuildsFourPagesAndLaysOutAt650x416) {
     std::wstring markup = ReadSkin("MainFrame.xml");
     StandIn::s_manager = &m_pm;
     CControlUI* root = Build(markup.c_str());
@@ -335,7 +328,8 @@ TEST_F(BuilderTest, MainFrameBuildsFourPagesAndLaysOutAt650x416)
     EXPECT_STREQ(Find(root, L"pro_Percent")->GetCustomAttribute(L"vaule"), L"0");
     EXPECT_FALSE(Find(root, L"pro_Percent")->IsMouseEnabled());
     EXPECT_EQ(Find(root, L"btn_Install")->GetResourceID(), 2);
-    EXPECT_STREQ(Find(root, L"edit_Installdir")->GetText().GetData(), L"C:\\Program Files (x86)\\velmio\\Quorvel");
+    EXPECT_STREQ(Find(root, L"edit_Installdir")->GetText().GetData(),
+                 L"C:\\Program Files (x86)\\velmio\\Quorvel");
 
     root->SetManager(nullptr, nullptr, false);
     root->SetPos(RECT{0, 0, 650, 416});
@@ -387,8 +381,7 @@ TEST_F(BuilderTest, MainFrameBuildsFourPagesAndLaysOutAt650x416)
                      });
 }
 
-TEST_F(BuilderTest, MsgWndLaysOutAt400x195)
-{
+TEST_F(BuilderTest, MsgWndLaysOutAt400x195) {
     std::wstring markup = ReadSkin("MsgWnd.xml");
     CControlUI* root = Build(markup.c_str());
     ASSERT_NE(root, nullptr);
@@ -413,8 +406,7 @@ TEST_F(BuilderTest, MsgWndLaysOutAt400x195)
 // A skin folder on disk with a window markup and its language file.
 class SkinFolderTest : public BuilderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BuilderTest::SetUp();
         char tmpl[] = "/tmp/controls_skin_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -433,14 +425,12 @@ protected:
         CPaintManagerUI::SetResourcePath(path.c_str());
         CLangManagerUI::SetLanguage(L"Lang\\en", L"en");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CPaintManagerUI::SetResourcePath(L"");
         std::filesystem::remove_all(m_dir);
         BuilderTest::TearDown();
     }
-    void Write(const char* name, const char* text)
-    {
+    void Write(const char* name, const char* text) {
         std::ofstream out(m_dir / name, std::ios::binary);
         out << text;
     }
@@ -448,8 +438,7 @@ protected:
     std::filesystem::path m_dir;
 };
 
-TEST_F(SkinFolderTest, TextsComeFromTheLanguagePackageAndUnknownClassesAreReported)
-{
+TEST_F(SkinFolderTest, TextsComeFromTheLanguagePackageAndUnknownClassesAreReported) {
     size_t before = uiplatform::host::MessageBoxLog().size();
     CDialogBuilder builder;
     m_root = builder.Create(STRINGorID(L"Dlg.xml"), nullptr, nullptr, &m_pm, nullptr);

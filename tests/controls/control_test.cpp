@@ -14,8 +14,7 @@ struct ColorCase {
     DWORD expected;
 };
 
-DWORD ReadBack(CControlUI& c, const wchar_t* name)
-{
+DWORD ReadBack(CControlUI& c, const wchar_t* name) {
     if (wcscmp(name, L"bkcolor") == 0 || wcscmp(name, L"bkcolor1") == 0) return c.GetBkColor();
     if (wcscmp(name, L"bkcolor2") == 0) return c.GetBkColor2();
     if (wcscmp(name, L"forecolor") == 0) return c.GetForeColor();
@@ -24,17 +23,16 @@ DWORD ReadBack(CControlUI& c, const wchar_t* name)
     return 0xDEADBEEF;
 }
 
-TEST(ControlAttributes, ColoursKeepAlphaAsWrittenAndSkipBlanksOnlyForFills)
-{
+TEST(ControlAttributes, ColoursKeepAlphaAsWrittenAndSkipBlanksOnlyForFills) {
     const ColorCase cases[] = {
-        {L"bkcolor", L"0xffffff", 0x00FFFFFF},        // six digits: alpha 0
-        {L"bkcolor", L"#FFFFFFFF", 0xFFFFFFFF},       // opaque white
-        {L"bkcolor", L"  #FF112233", 0xFF112233},     // blanks before "#" skipped for fills
-        {L"bordercolor", L"  #FF112233", 0},          // ...but not for borders
+        {L"bkcolor", L"0xffffff", 0x00FFFFFF},    // six digits: alpha 0
+        {L"bkcolor", L"#FFFFFFFF", 0xFFFFFFFF},   // opaque white
+        {L"bkcolor", L"  #FF112233", 0xFF112233}, // blanks before "#" skipped for fills
+        {L"bordercolor", L"  #FF112233", 0},      // ...but not for borders
         {L"forecolor", L"#FF223360", 0xFF223360},
         {L"bkcolor2", L"5078DEF", 0x05078DEF},
-        {L"hotbkcolor", L"#zz", 0},                   // no digits
-        {L"bkcolor", L"#FFFFFFFFFF", 0xFFFFFFFF},     // too large clamps like the 32-bit reader
+        {L"hotbkcolor", L"#zz", 0},               // no digits
+        {L"bkcolor", L"#FFFFFFFFFF", 0xFFFFFFFF}, // too large clamps like the 32-bit reader
         {L"bordercolor", L"0xFFD1D1D1", 0xFFD1D1D1},
     };
     for (const ColorCase& c : cases) {
@@ -44,8 +42,7 @@ TEST(ControlAttributes, ColoursKeepAlphaAsWrittenAndSkipBlanksOnlyForFills)
     }
 }
 
-TEST(ControlAttributes, PosWidthAndPercentRules)
-{
+TEST(ControlAttributes, PosWidthAndPercentRules) {
     CControlUI a;
     a.SetAttribute(L"width", L"160");
     a.SetAttribute(L"pos", L"0,0,160,0");
@@ -83,8 +80,7 @@ TEST(ControlAttributes, PosWidthAndPercentRules)
     EXPECT_EQ(pad.bottom, 0);
 }
 
-TEST(ControlAttributes, BoolsAreTrueOnlyForTheWordTrue)
-{
+TEST(ControlAttributes, BoolsAreTrueOnlyForTheWordTrue) {
     CControlUI c;
     c.SetAttribute(L"visible", L"TRUE");
     EXPECT_TRUE(c.IsVisible());
@@ -98,8 +94,7 @@ TEST(ControlAttributes, BoolsAreTrueOnlyForTheWordTrue)
     EXPECT_FALSE(c.IsEnabled());
 }
 
-TEST(ControlAttributes, FloatForms)
-{
+TEST(ControlAttributes, FloatForms) {
     CControlUI c;
     c.SetAttribute(L"float", L"0.5,0.25,1,1");
     EXPECT_TRUE(c.IsFloat());
@@ -130,8 +125,7 @@ TEST(ControlAttributes, FloatForms)
     EXPECT_EQ(c.GetFloatPosition().y, 50);
 }
 
-TEST(ControlAttributes, BordersCursorsAndEnumerations)
-{
+TEST(ControlAttributes, BordersCursorsAndEnumerations) {
     CControlUI c;
     c.SetAttribute(L"bordersize", L"1,2,3,4");
     EXPECT_EQ(c.GetBorderSize(), 0);
@@ -163,8 +157,7 @@ TEST(ControlAttributes, BordersCursorsAndEnumerations)
     EXPECT_EQ(c.GetShortcut(), L'\0');
 }
 
-TEST(ControlAttributes, UnknownNamesBecomeCustomAttributesFirstValueKept)
-{
+TEST(ControlAttributes, UnknownNamesBecomeCustomAttributesFirstValueKept) {
     CControlUI c;
     c.SetAttribute(L"corser", L"hand");
     c.SetAttribute(L"corser", L"arrow");
@@ -183,8 +176,7 @@ TEST(ControlAttributes, UnknownNamesBecomeCustomAttributesFirstValueKept)
     EXPECT_EQ(c.GetCustomAttribute(L"oninit"), nullptr);
 }
 
-TEST(ControlText, LineBreakMarkersAndTooltips)
-{
+TEST(ControlText, LineBreakMarkersAndTooltips) {
     CControlUI c;
     c.SetText(L"a{\\n}b");
     EXPECT_STREQ(c.GetText().GetData(), L"a\nb");
@@ -198,8 +190,7 @@ TEST(ControlText, LineBreakMarkersAndTooltips)
     EXPECT_TRUE(c.GetToolTip().IsEmpty());
 }
 
-TEST(ControlAttributes, AttributeListsKeepNestedQuotes)
-{
+TEST(ControlAttributes, AttributeListsKeepNestedQuotes) {
     CControlUI c;
     c.ApplyAttributeList(L"bkimage=\"file='a.png' source='0,0,14,14'\" width=\"20\",height=&quot;30&quot;");
     EXPECT_STREQ(c.GetBkImage().GetData(), L"file='a.png' source='0,0,14,14'");
@@ -227,12 +218,11 @@ TEST(ControlAttributes, AttributeListsKeepNestedQuotes)
     EXPECT_STREQ(f.GetText().GetData(), L"hi");
 }
 
-TEST(ControlAttributes, StyleValuesApplyTheStyleWhateverTheName)
-{
+TEST(ControlAttributes, StyleValuesApplyTheStyleWhateverTheName) {
     CPaintManagerUI pm;
     pm.AddStyle(L"big", L"width=\"100\" height=\"50\"");
-    pm.AddStyle(L"loop", L"text=\"loop\"");          // applies itself through its own value
-    pm.AddStyle(L"a", L"x=\"b\"");                    // a -> b -> a ...
+    pm.AddStyle(L"loop", L"text=\"loop\""); // applies itself through its own value
+    pm.AddStyle(L"a", L"x=\"b\"");          // a -> b -> a ...
     pm.AddStyle(L"b", L"y=\"a\"");
     CControlUI c;
     c.SetManager(&pm, nullptr, false);
@@ -252,8 +242,7 @@ TEST(ControlAttributes, StyleValuesApplyTheStyleWhateverTheName)
     EXPECT_STREQ(c.GetText().GetData(), L"big");
 }
 
-TEST(ControlIdentity, InterfacesAndClassNames)
-{
+TEST(ControlIdentity, InterfacesAndClassNames) {
     CControlUI c;
     CContainerUI box;
     EXPECT_STREQ(c.GetClass(), L"ControlUI");
@@ -270,22 +259,19 @@ struct Recorder {
     std::vector<int>* log;
     int id;
     bool result;
-    bool Handle(void*)
-    {
+    bool Handle(void*) {
         log->push_back(id);
         return result;
     }
 };
 
 std::vector<int>* g_staticLog = nullptr;
-bool StaticHandler(void* p)
-{
+bool StaticHandler(void* p) {
     g_staticLog->push_back(*static_cast<int*>(p));
     return true;
 }
 
-TEST(EventSource, FiresInOrderStopsAtFalseAndIgnoresDuplicates)
-{
+TEST(EventSource, FiresInOrderStopsAtFalseAndIgnoresDuplicates) {
     std::vector<int> log;
     Recorder a{&log, 1, true}, b{&log, 2, false}, c{&log, 3, true};
     CEventSource source;
@@ -316,8 +302,7 @@ TEST(EventSource, FiresInOrderStopsAtFalseAndIgnoresDuplicates)
     EXPECT_FALSE(static_cast<bool>(source));
 }
 
-TEST(ControlLifecycle, InitRunsOnAttachWithParentAndDestroyFires)
-{
+TEST(ControlLifecycle, InitRunsOnAttachWithParentAndDestroyFires) {
     std::vector<int> log;
     Recorder init{&log, 1, true}, destroy{&log, 2, true};
     CContainerUI parent;
@@ -336,8 +321,7 @@ TEST(ControlLifecycle, InitRunsOnAttachWithParentAndDestroyFires)
     EXPECT_EQ(log, (std::vector<int>{1, 2}));
 }
 
-TEST(ControlGeometry, SetPosNormalisesAndRelativePosUsesParent)
-{
+TEST(ControlGeometry, SetPosNormalisesAndRelativePosUsesParent) {
     CContainerUI parent;
     parent.SetPos(RECT{10, 20, 110, 220});
     CControlUI* child = new CControlUI();
@@ -360,10 +344,11 @@ TEST(ControlGeometry, SetPosNormalisesAndRelativePosUsesParent)
     EXPECT_EQ(child->GetFixedXY().cy, 4);
 }
 
-CControlUI* FindAny(CControlUI* p, LPVOID) { return p; }
+CControlUI* FindAny(CControlUI* p, LPVOID) {
+    return p;
+}
 
-TEST(ControlFind, FlagsFilterVisibleEnabledAndHitTest)
-{
+TEST(ControlFind, FlagsFilterVisibleEnabledAndHitTest) {
     CControlUI c;
     c.SetPos(RECT{0, 0, 10, 10});
     POINT inside{5, 5}, outside{10, 5};

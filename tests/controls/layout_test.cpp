@@ -22,98 +22,173 @@ struct LayoutCase {
     std::vector<RECT> expected;
 };
 
-std::unique_ptr<CContainerUI> MakeContainer(const wchar_t* kind)
-{
+std::unique_ptr<CContainerUI> MakeContainer(const wchar_t* kind) {
     if (wcscmp(kind, L"V") == 0) return std::make_unique<CVerticalLayoutUI>();
     if (wcscmp(kind, L"H") == 0) return std::make_unique<CHorizontalLayoutUI>();
     return std::make_unique<CContainerUI>();
 }
 
-std::string Show(const RECT& rc)
-{
+std::string Show(const RECT& rc) {
     return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
            std::to_string(rc.bottom);
 }
 
-TEST(LinearLayout, PlacesChildrenAtHandComputedRectangles)
-{
+TEST(LinearLayout, PlacesChildrenAtHandComputedRectangles) {
     const LayoutCase cases[] = {
-        {"three stretched children share 100 as 33, 33, 34", L"V", {0, 0, 50, 100}, L"",
+        {"three stretched children share 100 as 33, 33, 34",
+         L"V",
+         {0, 0, 50, 100},
+         L"",
          {L"", L"", L""},
          {{0, 0, 50, 33}, {0, 33, 50, 66}, {0, 66, 50, 100}}},
-        {"vcenter moves a lone fixed child to y 30", L"V", {0, 0, 50, 100}, L"childvalign=\"vcenter\"",
+        {"vcenter moves a lone fixed child to y 30",
+         L"V",
+         {0, 0, 50, 100},
+         L"childvalign=\"vcenter\"",
          {L"height=\"40\""},
          {{0, 30, 50, 70}}},
-        {"bottom alignment", L"V", {0, 0, 50, 100}, L"childvalign=\"bottom\"",
+        {"bottom alignment",
+         L"V",
+         {0, 0, 50, 100},
+         L"childvalign=\"bottom\"",
          {L"height=\"40\""},
          {{0, 60, 50, 100}}},
-        {"a stretched child cancels vertical alignment", L"V", {0, 0, 50, 100}, L"childvalign=\"vcenter\"",
+        {"a stretched child cancels vertical alignment",
+         L"V",
+         {0, 0, 50, 100},
+         L"childvalign=\"vcenter\"",
          {L"height=\"40\"", L""},
          {{0, 0, 50, 40}, {0, 40, 50, 100}}},
-        {"center ignores the child's side padding", L"V", {0, 0, 100, 100}, L"childalign=\"center\"",
+        {"center ignores the child's side padding",
+         L"V",
+         {0, 0, 100, 100},
+         L"childalign=\"center\"",
          {L"width=\"20\" height=\"10\" padding=\"10,0,0,0\""},
          {{40, 0, 60, 10}}},
-        {"right alignment keeps the right padding", L"V", {0, 0, 100, 100}, L"childalign=\"right\"",
+        {"right alignment keeps the right padding",
+         L"V",
+         {0, 0, 100, 100},
+         L"childalign=\"right\"",
          {L"width=\"20\" height=\"10\" padding=\"0,0,5,0\""},
          {{75, 0, 95, 10}}},
-        {"gap only between visible children", L"V", {0, 0, 50, 100}, L"childpadding=\"10\"",
+        {"gap only between visible children",
+         L"V",
+         {0, 0, 50, 100},
+         L"childpadding=\"10\"",
          {L"height=\"20\"", L"height=\"20\" visible=\"false\"", L""},
          {{0, 0, 50, 20}, {0, 0, 0, 0}, {0, 30, 50, 100}}},
-        {"height percent of the available height", L"V", {0, 0, 50, 200}, L"",
+        {"height percent of the available height",
+         L"V",
+         {0, 0, 50, 200},
+         L"",
          {L"heightpercent=\"25\"", L""},
          {{0, 0, 50, 50}, {0, 50, 50, 200}}},
-        {"max height clamps a stretched child, the last takes the rest", L"V", {0, 0, 50, 100}, L"",
+        {"max height clamps a stretched child, the last takes the rest",
+         L"V",
+         {0, 0, 50, 100},
+         L"",
          {L"maxheight=\"30\"", L""},
          {{0, 0, 50, 30}, {0, 30, 50, 100}}},
-        {"min height wins over a small share", L"V", {0, 0, 50, 100}, L"",
+        {"min height wins over a small share",
+         L"V",
+         {0, 0, 50, 100},
+         L"",
          {L"minheight=\"70\"", L"", L""},
          {{0, 0, 50, 70}, {0, 70, 50, 103}, {0, 103, 50, 103}}},
-        {"inset and padding", L"V", {0, 0, 100, 100}, L"inset=\"10,5,10,5\"",
+        {"inset and padding",
+         L"V",
+         {0, 0, 100, 100},
+         L"inset=\"10,5,10,5\"",
          {L"height=\"20\" padding=\"2,3,4,5\"", L"height=\"10\""},
          {{12, 8, 86, 28}, {10, 33, 90, 43}}},
-        {"width never exceeds the column", L"V", {0, 0, 100, 100}, L"",
+        {"width never exceeds the column",
+         L"V",
+         {0, 0, 100, 100},
+         L"",
          {L"width=\"200\" height=\"10\" padding=\"5,0,5,0\""},
          {{5, 0, 95, 10}}},
-        {"width percent", L"V", {0, 0, 200, 100}, L"",
+        {"width percent",
+         L"V",
+         {0, 0, 200, 100},
+         L"",
          {L"widthpercent=\"30\" height=\"10\""},
          {{0, 0, 60, 10}}},
-        {"fixed children overflow, stretched ones shrink to 0", L"V", {0, 0, 50, 50}, L"",
+        {"fixed children overflow, stretched ones shrink to 0",
+         L"V",
+         {0, 0, 50, 50},
+         L"",
          {L"height=\"40\"", L"", L"height=\"40\""},
          {{0, 0, 50, 40}, {0, 40, 50, 40}, {0, 40, 50, 80}}},
-        {"exit dialog button row", L"H", {0, 0, 400, 60}, L"inset=\"10,10,10,10\"",
+        {"exit dialog button row",
+         L"H",
+         {0, 0, 400, 60},
+         L"inset=\"10,10,10,10\"",
          {L"", L"", L"width=\"20\"", L"", L"width=\"30\""},
          {{10, 10, 120, 50}, {120, 10, 230, 50}, {230, 10, 250, 50}, {250, 10, 360, 50}, {360, 10, 390, 50}}},
-        {"a tall child is cut to the row height", L"H", {0, 0, 500, 32}, L"",
+        {"a tall child is cut to the row height",
+         L"H",
+         {0, 0, 500, 32},
+         L"",
          {L"width=\"414\" height=\"60\""},
          {{0, 0, 414, 32}}},
-        {"vcenter in a row", L"H", {0, 0, 100, 32}, L"childvalign=\"vcenter\"",
+        {"vcenter in a row",
+         L"H",
+         {0, 0, 100, 32},
+         L"childvalign=\"vcenter\"",
          {L"width=\"10\" height=\"20\""},
          {{0, 6, 10, 26}}},
-        {"centre a row without stretched children", L"H", {0, 0, 100, 10}, L"childalign=\"center\"",
+        {"centre a row without stretched children",
+         L"H",
+         {0, 0, 100, 10},
+         L"childalign=\"center\"",
          {L"width=\"20\"", L"width=\"30\""},
          {{25, 0, 45, 10}, {45, 0, 75, 10}}},
-        {"right-align a row", L"H", {0, 0, 100, 10}, L"childalign=\"right\"",
+        {"right-align a row",
+         L"H",
+         {0, 0, 100, 10},
+         L"childalign=\"right\"",
          {L"width=\"20\""},
          {{80, 0, 100, 10}}},
-        {"a stretch pushes a button to the right edge", L"H", {0, 20, 650, 34}, L"inset=\"0,0,20,0\"",
+        {"a stretch pushes a button to the right edge",
+         L"H",
+         {0, 20, 650, 34},
+         L"inset=\"0,0,20,0\"",
          {L"", L"width=\"14\" height=\"14\""},
          {{0, 20, 616, 34}, {616, 20, 630, 34}}},
-        {"row gap and bottom alignment with padding", L"H", {0, 0, 100, 30}, L"childpadding=\"5\" childvalign=\"bottom\"",
+        {"row gap and bottom alignment with padding",
+         L"H",
+         {0, 0, 100, 30},
+         L"childpadding=\"5\" childvalign=\"bottom\"",
          {L"width=\"10\" height=\"10\" padding=\"0,0,0,2\"", L""},
          {{0, 18, 10, 28}, {15, 0, 100, 30}}},
-        {"floating children do not take space", L"V", {100, 200, 200, 300}, L"",
+        {"floating children do not take space",
+         L"V",
+         {100, 200, 200, 300},
+         L"",
          {L"float=\"true\" pos=\"10,5,30,15\"", L""},
          {{110, 205, 130, 215}, {100, 200, 200, 300}}},
-        {"float align right bottom", L"H", {100, 200, 200, 300}, L"",
+        {"float align right bottom",
+         L"H",
+         {100, 200, 200, 300},
+         L"",
          {L"float=\"true\" width=\"20\" height=\"10\" floatalign=\"right,bottom\""},
          {{180, 290, 200, 300}}},
-        {"float percent", L"V", {100, 200, 200, 300}, L"",
+        {"float percent",
+         L"V",
+         {100, 200, 200, 300},
+         L"",
          {L"float=\"0.5,0.5,0.5,0.5\" width=\"10\" height=\"10\""},
          {{150, 250, 160, 260}}},
-        {"float position in percent", L"V", {100, 200, 200, 300}, L"",
+        {"float position in percent",
+         L"V",
+         {100, 200, 200, 300},
+         L"",
          {L"float=\"true\" width=\"10\" height=\"10\" floatposition=\"20,40\""},
          {{120, 240, 130, 250}}},
-        {"plain container stacks children clamped to their limits", L"C", {0, 0, 100, 80}, L"inset=\"5,5,5,5\"",
+        {"plain container stacks children clamped to their limits",
+         L"C",
+         {0, 0, 100, 80},
+         L"inset=\"5,5,5,5\"",
          {L"", L"maxwidth=\"30\" minheight=\"90\""},
          {{5, 5, 95, 75}, {5, 5, 35, 95}}},
     };
@@ -144,8 +219,7 @@ TEST(LinearLayout, PlacesChildrenAtHandComputedRectangles)
     }
 }
 
-TEST(LinearLayout, EstimateSizeSumsChildrenWhenAutoCalculated)
-{
+TEST(LinearLayout, EstimateSizeSumsChildrenWhenAutoCalculated) {
     CHorizontalLayoutUI row;
     row.ApplyAttributeList(L"inset=\"1,2,3,4\" childpadding=\"5\" width=\"77\" height=\"66\"");
     CControlUI* a = new CControlUI();
@@ -169,23 +243,20 @@ TEST(LinearLayout, EstimateSizeSumsChildrenWhenAutoCalculated)
 
 struct Tracker {
     int* destroyed;
-    bool Count(void*)
-    {
+    bool Count(void*) {
         (*destroyed)++;
         return true;
     }
 };
 
-CControlUI* Tracked(int* counter, Tracker* t)
-{
+CControlUI* Tracked(int* counter, Tracker* t) {
     CControlUI* c = new CControlUI();
     t->destroyed = counter;
     c->OnDestroy += MakeDelegate(t, &Tracker::Count);
     return c;
 }
 
-TEST(Container, ChildOrderAndOwnership)
-{
+TEST(Container, ChildOrderAndOwnership) {
     int destroyed = 0;
     Tracker ta, tb, tc, td;
     CVerticalLayoutUI box;
@@ -229,8 +300,7 @@ TEST(Container, ChildOrderAndOwnership)
     EXPECT_EQ(destroyed, 4);
 }
 
-TEST(Container, RemovalWithAManagerIsDelayed)
-{
+TEST(Container, RemovalWithAManagerIsDelayed) {
     int destroyed = 0;
     Tracker t1, t2;
     {
@@ -253,8 +323,7 @@ TEST(Container, RemovalWithAManagerIsDelayed)
     EXPECT_EQ(destroyed, 2);
 }
 
-TEST(Container, VisibilityAndEnabledPropagate)
-{
+TEST(Container, VisibilityAndEnabledPropagate) {
     CVerticalLayoutUI page;
     CHorizontalLayoutUI* row = new CHorizontalLayoutUI();
     CControlUI* leaf = new CControlUI();
@@ -286,14 +355,14 @@ TEST(Container, VisibilityAndEnabledPropagate)
     EXPECT_TRUE(row->IsEnabled());
 }
 
-CControlUI* FindAny(CControlUI* p, LPVOID) { return p; }
-CControlUI* FindNamed(CControlUI* p, LPVOID name)
-{
+CControlUI* FindAny(CControlUI* p, LPVOID) {
+    return p;
+}
+CControlUI* FindNamed(CControlUI* p, LPVOID name) {
     return p->GetName() == static_cast<LPCTSTR>(name) ? p : nullptr;
 }
 
-TEST(Container, FindControlFlags)
-{
+TEST(Container, FindControlFlags) {
     CVerticalLayoutUI box;
     box.SetAttribute(L"inset", L"10,10,10,10");
     box.SetName(L"box");
@@ -342,8 +411,7 @@ TEST(Container, FindControlFlags)
 
 namespace {
 
-TEST(LinearLayout, SeparatorThumbAndCursorFlag)
-{
+TEST(LinearLayout, SeparatorThumbAndCursorFlag) {
     CVerticalLayoutUI column;
     CHorizontalLayoutUI row;
     column.SetPos(RECT{0, 0, 100, 200});

@@ -9,8 +9,7 @@ protected:
     void TearDown() override { CPaintManagerUI::RemoveAllSharedResources(); }
 };
 
-TEST_F(RegistryTest, FontsReplaceByIdAndWindowFontsShadowSharedOnes)
-{
+TEST_F(RegistryTest, FontsReplaceByIdAndWindowFontsShadowSharedOnes) {
     CPaintManagerUI pm;
     HFONT first = pm.AddFont(3, L"First", 12, false, false, false);
     HFONT second = pm.AddFont(3, L"Second", 14, true, false, false);
@@ -64,8 +63,7 @@ TEST_F(RegistryTest, FontsReplaceByIdAndWindowFontsShadowSharedOnes)
     EXPECT_EQ(pm.GetFontInfo(1, true), nullptr);
 }
 
-TEST_F(RegistryTest, ImageRegistrationsUseTheirKeys)
-{
+TEST_F(RegistryTest, ImageRegistrationsUseTheirKeys) {
     CPaintManagerUI pm;
     EXPECT_EQ(pm.AddImage(L""), nullptr);
     EXPECT_EQ(pm.AddImage(L"x7", L"PNG"), nullptr); // a resource type needs a numeric name
@@ -88,8 +86,7 @@ TEST_F(RegistryTest, ImageRegistrationsUseTheirKeys)
     EXPECT_EQ(other.GetImage(L"shared.png"), nullptr);
 }
 
-TEST_F(RegistryTest, DefaultListsStylesAndWindowAttributes)
-{
+TEST_F(RegistryTest, DefaultListsStylesAndWindowAttributes) {
     CPaintManagerUI pm, other;
     pm.AddDefaultAttributeList(L"Button", L"width=\"1\"");
     pm.AddDefaultAttributeList(L"Button", L"width=\"2\""); // replaces
@@ -119,8 +116,7 @@ TEST_F(RegistryTest, DefaultListsStylesAndWindowAttributes)
     EXPECT_EQ(pm.GetWindowCustomAttribute(L"a"), nullptr);
 }
 
-TEST_F(RegistryTest, SharedDefaultColoursFollowIntoWindowsThatKeptThem)
-{
+TEST_F(RegistryTest, SharedDefaultColoursFollowIntoWindowsThatKeptThem) {
     CPaintManagerUI keeps, own;
     EXPECT_EQ(keeps.GetDefaultFontColor(), 0xFF000000u);
     own.SetDefaultFontColor(0xFF112233);
@@ -134,22 +130,21 @@ TEST_F(RegistryTest, SharedDefaultColoursFollowIntoWindowsThatKeptThem)
     EXPECT_EQ(later.GetDefaultSelectedBkColor(), 0xFFBAE4FFu);
 }
 
-TEST(Dpi, ScaleIsIdentityAt96AndRoundsLikeMulDiv)
-{
+TEST(Dpi, ScaleIsIdentityAt96AndRoundsLikeMulDiv) {
     CDPI dpi;
     EXPECT_EQ(dpi.GetScale(), 100);
     EXPECT_EQ(dpi.Scale(37), 37);
     EXPECT_EQ(dpi.GetDPI(), 96);
     dpi.SetScale(144);
     EXPECT_EQ(dpi.GetScale(), 150);
-    EXPECT_EQ(dpi.Scale(5), 8);   // 7.5 rounds away from zero
+    EXPECT_EQ(dpi.Scale(5), 8); // 7.5 rounds away from zero
     EXPECT_EQ(dpi.Scale(-5), -8);
     EXPECT_EQ(dpi.ScaleBack(8), 5);
     RECT rc{1, 1, 4, 5};
     dpi.Scale(&rc);
-    EXPECT_EQ(rc.left, 2);  // 1.5 -> 2
+    EXPECT_EQ(rc.left, 2);      // 1.5 -> 2
     EXPECT_EQ(rc.right, 2 + 5); // width 3 -> 4.5 -> 5
-    dpi.SetDPIAwareness(1); // system aware: the first scale set stays
+    dpi.SetDPIAwareness(1);     // system aware: the first scale set stays
     EXPECT_EQ(dpi.GetScale(), 100);
     dpi.SetDPIAwareness(0);
     EXPECT_EQ(dpi.Scale(5), 5);

@@ -24,8 +24,7 @@ public:
 // Each test gets its own session folder, so mutexes and broadcasts stay within the test.
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/app-test.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_session = tmpl;
@@ -39,16 +38,14 @@ const wchar_t kName[] = L"velmio Quorvel";
 
 // Runs the instance check in a second process: exit 0 when it was refused, 2 when it became
 // the first instance, other values on failure.
-int RunSecondInstance()
-{
+int RunSecondInstance() {
     pid_t child = fork();
     if (child == 0) {
         setenv("APP_TEST_SECOND_INSTANCE", "1", 1);
         execl("/proc/self/exe", "second-instance", "--gtest_filter=AppHelper.SecondInstance", nullptr);
         _exit(127);
     }
-    if (child < 0)
-        return -1;
+    if (child < 0) return -1;
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -56,18 +53,15 @@ int RunSecondInstance()
 
 UINT g_activations = 0;
 UINT g_activateMsg = 0;
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == g_activateMsg && msg != 0)
-        g_activations++;
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == g_activateMsg && msg != 0) g_activations++;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 } // namespace
 
 // Runs only inside the second process that SecondInstanceLeavesAndAsksTheFirstToShow starts.
-TEST(AppHelper, SecondInstance)
-{
+TEST(AppHelper, SecondInstance) {
     if (!getenv("APP_TEST_SECOND_INSTANCE"))
         GTEST_SKIP() << "helper of AppTest.SecondInstanceLeavesAndAsksTheFirstToShow";
     TestApp app;
@@ -77,8 +71,7 @@ TEST(AppHelper, SecondInstance)
     _exit(first ? 2 : 0);
 }
 
-TEST_F(AppTest, SecondInstanceLeavesAndAsksTheFirstToShow)
-{
+TEST_F(AppTest, SecondInstanceLeavesAndAsksTheFirstToShow) {
     uiplatform::host::SelectBackend(uiplatform::host::Backend::Headless);
     TestApp app;
     ASSERT_TRUE(app.SetSingleApplication(true, kName));
@@ -92,7 +85,8 @@ TEST_F(AppTest, SecondInstanceLeavesAndAsksTheFirstToShow)
     wc.lpfnWndProc = MainProc;
     wc.lpszClassName = L"AppTestMain";
     RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(0, L"AppTestMain", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, L"AppTestMain", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
 
@@ -107,8 +101,7 @@ TEST_F(AppTest, SecondInstanceLeavesAndAsksTheFirstToShow)
     EXPECT_EQ(RunSecondInstance(), 2) << "after ExitInstance the name is free again";
 }
 
-TEST_F(AppTest, SingleInstanceNeedsAName)
-{
+TEST_F(AppTest, SingleInstanceNeedsAName) {
     TestApp app;
     EXPECT_FALSE(app.SetSingleApplication(true, L""));
     EXPECT_FALSE(app.SetSingleApplication(true, nullptr));
@@ -119,8 +112,7 @@ TEST_F(AppTest, SingleInstanceNeedsAName)
     app.ExitInstance();
 }
 
-TEST_F(AppTest, InitInstanceRegistersTheSkinByResourceType)
-{
+TEST_F(AppTest, InitInstanceRegistersTheSkinByResourceType) {
     TestApp app;
     EXPECT_EQ(UIGetApp(), &app);
     {

@@ -8,8 +8,7 @@
 
 namespace {
 
-TNotifyUI Msg(LPCTSTR type, CControlUI* sender, WPARAM w = 0, LPARAM l = 0)
-{
+TNotifyUI Msg(LPCTSTR type, CControlUI* sender, WPARAM w = 0, LPARAM l = 0) {
     TNotifyUI msg{};
     msg.sType = type;
     msg.pSender = sender;
@@ -38,8 +37,7 @@ public:
     void OnAnyLast(TNotifyUI&) { calls.push_back("any-last"); }
     void OnOk(TNotifyUI&) { calls.push_back("ok"); }
     void OnCancel(TNotifyUI&) { calls.push_back("cancel"); }
-    LRESULT OnValue(WPARAM w, LPARAM l)
-    {
+    LRESULT OnValue(WPARAM w, LPARAM l) {
         calls.push_back("value " + std::to_string(w) + " " + std::to_string(l));
         return 0;
     }
@@ -55,8 +53,7 @@ UI_END_MESSAGE_MAP()
 
 } // namespace
 
-TEST(NotifyPump, FindsTheEntryForTypeAndSender)
-{
+TEST(NotifyPump, FindsTheEntryForTypeAndSender) {
     CControlUI ok, cancel, other;
     ok.SetName(L"btn_ok");
     cancel.SetName(L"btn_cancel");
@@ -67,12 +64,9 @@ TEST(NotifyPump, FindsTheEntryForTypeAndSender)
         bool dispatched;
         const char* call;
     } cases[] = {
-        {L"click", &ok, true, "ok"},
-        {L"click", &cancel, true, "cancel"},
-        {L"click", &other, true, "any-last"},
-        {L"click", nullptr, true, "any-last"},
-        {L"Click", &ok, false, ""},
-        {L"baseonly", &ok, true, "base-only"},
+        {L"click", &ok, true, "ok"},          {L"click", &cancel, true, "cancel"},
+        {L"click", &other, true, "any-last"}, {L"click", nullptr, true, "any-last"},
+        {L"Click", &ok, false, ""},           {L"baseonly", &ok, true, "base-only"},
         {L"unknown", &ok, false, ""},
     };
     for (const Case& c : cases) {
@@ -88,8 +82,7 @@ TEST(NotifyPump, FindsTheEntryForTypeAndSender)
     EXPECT_EQ(pump.calls, std::vector<std::string>{"value 7 -3"});
 }
 
-TEST(NotifyPump, VirtualWindowsTakeStampedNotifications)
-{
+TEST(NotifyPump, VirtualWindowsTakeStampedNotifications) {
     Pump main, page;
     EXPECT_TRUE(main.AddVirtualWnd(L"Page1", &page));
     EXPECT_FALSE(main.AddVirtualWnd(L"Page1", &page));
@@ -126,16 +119,51 @@ public:
 
 } // namespace
 
-TEST(FrmBase, MapsAllFortyThreeTypesToVirtualHandlers)
-{
+TEST(FrmBase, MapsAllFortyThreeTypesToVirtualHandlers) {
     const wchar_t* types[] = {
-        L"click", L"rclick", L"dbclick", L"menu", L"link", L"timer", L"return", L"scroll", L"predropdown",
-        L"dropdown", L"setfocus", L"killfocus", L"itemclick", L"itemrclick", L"tabselect", L"itemselect",
-        L"itemexpand", L"windowinit", L"windowsize", L"buttondown", L"mouseenter", L"mouseleave",
-        L"textchanged", L"headerclick", L"itemdbclick", L"showactivex", L"itemcollapse", L"itemactivate",
-        L"valuechanged", L"selectchanged", L"initcell", L"drawitem", L"sortitem", L"startedit", L"endedit",
-        L"deleteitem", L"gridstartedit", L"gridendedit", L"gridstartselchange", L"gridendselchange",
-        L"griddropdownlist", L"gridgetdispinfo", L"scinotify",
+        L"click",
+        L"rclick",
+        L"dbclick",
+        L"menu",
+        L"link",
+        L"timer",
+        L"return",
+        L"scroll",
+        L"predropdown",
+        L"dropdown",
+        L"setfocus",
+        L"killfocus",
+        L"itemclick",
+        L"itemrclick",
+        L"tabselect",
+        L"itemselect",
+        L"itemexpand",
+        L"windowinit",
+        L"windowsize",
+        L"buttondown",
+        L"mouseenter",
+        L"mouseleave",
+        L"textchanged",
+        L"headerclick",
+        L"itemdbclick",
+        L"showactivex",
+        L"itemcollapse",
+        L"itemactivate",
+        L"valuechanged",
+        L"selectchanged",
+        L"initcell",
+        L"drawitem",
+        L"sortitem",
+        L"startedit",
+        L"endedit",
+        L"deleteitem",
+        L"gridstartedit",
+        L"gridendedit",
+        L"gridstartselchange",
+        L"gridendselchange",
+        L"griddropdownlist",
+        L"gridgetdispinfo",
+        L"scinotify",
     };
     static_assert(sizeof types / sizeof types[0] == 43);
     Frame frame;
@@ -156,8 +184,7 @@ TEST(FrmBase, MapsAllFortyThreeTypesToVirtualHandlers)
     EXPECT_FALSE(frame.OnCustomMessage(0x400, 0, 0));
 }
 
-TEST(FrmBase, SenderTests)
-{
+TEST(FrmBase, SenderTests) {
     Frame frame;
     CControlUI button;
     button.SetName(L"btn_Install");

@@ -7,18 +7,17 @@
 
 #include "ui/core/UIUtils.h"
 
-TEST(HostileText, RectAndSizeReadersTakeAnyText)
-{
+TEST(HostileText, RectAndSizeReadersTakeAnyText) {
     std::wstring longDigits(100000, L'9');
     struct Case {
         std::wstring text;
         bool ok;
     } cases[] = {
-        {L",,,", false},          // the fourth number is missing
-        {L",,,,", true},          // empty numbers read as 0
-        {L"1,2,3,", false},       // the fourth number is missing
-        {L"1,2,3,4,5,6", true},   // extra numbers are ignored
-        {L"a,b,c,d", true},       // no digits read as 0
+        {L",,,", false},        // the fourth number is missing
+        {L",,,,", true},        // empty numbers read as 0
+        {L"1,2,3,", false},     // the fourth number is missing
+        {L"1,2,3,4,5,6", true}, // extra numbers are ignored
+        {L"a,b,c,d", true},     // no digits read as 0
         {L"\x1\x2\x3\x4\x5\x6\x7", true},
         {longDigits + L"," + longDigits + L",1,2", true},
         {L"-99999999999999999999,1,2,3", true},
@@ -36,17 +35,13 @@ TEST(HostileText, RectAndSizeReadersTakeAnyText)
     }
 }
 
-TEST(HostileText, FormatHandlesOddSpecifiers)
-{
+TEST(HostileText, FormatHandlesOddSpecifiers) {
     struct Case {
         const wchar_t* format;
         const wchar_t* expected;
     } cases[] = {
         {L"100%", L""}, // a format cut after '%' is invalid: nothing is produced
-        {L"%%%%", L"%%"},
-        {L"%d%%", L"7%"},
-        {L"[%5d]", L"[    7]"},
-        {L"[%-5d]", L"[7    ]"},
+        {L"%%%%", L"%%"}, {L"%d%%", L"7%"}, {L"[%5d]", L"[    7]"}, {L"[%-5d]", L"[7    ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.format)));

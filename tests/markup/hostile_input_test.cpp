@@ -23,8 +23,7 @@ namespace {
 class Rng {
 public:
     explicit Rng(uint64_t seed) : m_state(seed) {}
-    uint32_t Next()
-    {
+    uint32_t Next() {
         m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<uint32_t>(m_state >> 33);
     }
@@ -35,8 +34,7 @@ private:
 };
 
 // One to three damages: flipped bytes, extreme 16/32-bit fields, a cut, or inserted bytes.
-std::string Mutate(const std::string& in, Rng& rng)
-{
+std::string Mutate(const std::string& in, Rng& rng) {
     std::string s = in;
     int rounds = 1 + static_cast<int>(rng.Below(3));
     for (int r = 0; r < rounds && !s.empty(); r++) {
@@ -49,7 +47,8 @@ std::string Mutate(const std::string& in, Rng& rng)
             s[at] = static_cast<char>(rng.Next());
             break;
         case 2: {
-            static const uint32_t kExtremes[] = {0, 1, 0x7f, 0xff, 0xffff, 0x7fffffff, 0xffffffff, 0xfffffff0};
+            static const uint32_t kExtremes[] = {0,      1,          0x7f,       0xff,
+                                                 0xffff, 0x7fffffff, 0xffffffff, 0xfffffff0};
             uint32_t v = kExtremes[rng.Below(8)];
             size_t width = rng.Below(2) ? 2 : 4;
             for (size_t i = 0; i < width && at + i < s.size(); i++)
@@ -70,8 +69,7 @@ std::string Mutate(const std::string& in, Rng& rng)
     return s;
 }
 
-std::string Pattern(size_t n, uint32_t seed)
-{
+std::string Pattern(size_t n, uint32_t seed) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; i++) {
         seed = seed * 1103515245u + 12345u;
@@ -81,8 +79,7 @@ std::string Pattern(size_t n, uint32_t seed)
 }
 
 // Reads an entry in bounded steps, as a reader that does not trust the declared size.
-ZipResult ReadBounded(ZipArchive& zip, int index, std::string& out)
-{
+ZipResult ReadBounded(ZipArchive& zip, int index, std::string& out) {
     out.clear();
     char buf[4096];
     for (int step = 0; step < 64; step++) {
@@ -90,16 +87,14 @@ ZipResult ReadBounded(ZipArchive& zip, int index, std::string& out)
         ZipResult r = zip.ReadEntry(index, buf, sizeof buf, &written);
         EXPECT_LE(written, sizeof buf);
         out.append(buf, written);
-        if (r != ZipResult::MoreData)
-            return r;
+        if (r != ZipResult::MoreData) return r;
     }
     return ZipResult::MoreData;
 }
 
 const char kPassword[] = "s3cret";
 
-std::vector<Entry> ZipFixtureEntries()
-{
+std::vector<Entry> ZipFixtureEntries() {
     std::vector<Entry> entries{{"skin/a.xml", "<Window size=\"10,20\"><Control /></Window>", 8},
                                {"stored.txt", Pattern(300, 7), 0},
                                {"big.bin", Pattern(9000, 11), 8},
@@ -110,8 +105,7 @@ std::vector<Entry> ZipFixtureEntries()
 
 } // namespace
 
-TEST(HostileInput, MutatedZipArchivesReadBackIntactOrFail)
-{
+TEST(HostileInput, MutatedZipArchivesReadBackIntactOrFail) {
     const std::vector<Entry> entries = ZipFixtureEntries();
     const std::string valid = Build(entries, "PREFIX", "comment");
     Rng rng(0x5eed);
@@ -119,13 +113,11 @@ TEST(HostileInput, MutatedZipArchivesReadBackIntactOrFail)
     for (int round = 0; round < 3000; round++) {
         std::string bytes = Mutate(valid, rng);
         auto zip = ZipArchive::OpenMemory(bytes.data(), bytes.size(), kPassword);
-        if (!zip)
-            continue;
+        if (!zip) continue;
         opened++;
         for (int i = 0; i < zip->GetEntryCount() && i < 16; i++) {
             ZipEntryInfo info;
-            if (!zip->GetEntry(i, &info))
-                continue;
+            if (!zip->GetEntry(i, &info)) continue;
             std::string got;
             ZipResult r = ReadBounded(*zip, i, got);
             if (r != ZipResult::Complete) {
@@ -147,8 +139,7 @@ TEST(HostileInput, MutatedZipArchivesReadBackIntactOrFail)
     EXPECT_GT(failed, 100);
 }
 
-TEST(HostileInput, NastyZipArchivesFailCleanly)
-{
+TEST(HostileInput, NastyZipArchivesFailCleanly) {
     std::string one = Build({{"a.txt", "hello", 0}});
     size_t dir = one.size() - 22 - 46 - 5 - 3; // the directory entry of the only file (name, comment)
     auto with = [&](size_t at, uint32_t value, size_t width) {
@@ -173,16 +164,15 @@ TEST(HostileInput, NastyZipArchivesFailCleanly)
         {"local offset past the end", with(dir + 42, 0xfffffff0, 4), true},
         {"huge declared size, stored", with(dir + 24, 0xffffffff, 4), true},
         {"huge declared sizes, both", with(dir + 20, 0xffffffff, 4), true},
-        {"more entries than written", with(one.size() - 22 + 8, 0x0300, 2).replace(one.size() - 22 + 10, 2, "\x00\x03", 2),
-         true},
+        {"more entries than written",
+         with(one.size() - 22 + 8, 0x0300, 2).replace(one.size() - 22 + 10, 2, "\x00\x03", 2), true},
         {"deflate data with a flipped bit", flipped, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto zip = ZipArchive::OpenMemory(c.bytes.data(), c.bytes.size(), nullptr);
         ASSERT_EQ(zip != nullptr, c.opens);
-        if (!zip)
-            continue;
+        if (!zip) continue;
         std::string got;
         EXPECT_EQ(ReadBounded(*zip, zip->GetEntryCount() - 1, got), ZipResult::DataError);
     }
@@ -197,13 +187,13 @@ const char kMarkup[] =
     "<VerticalLayout pos=\"1,2,3,4\" bkcolor=\"0xFF00FF00\"><Label text=\"\xe7\xab\x8b&amp;&lt;x&gt;\" />"
     "<![CDATA[raw <data>]]><Button name=\"b\" padding=\"1,2,3,4\">text</Button></VerticalLayout></Window>";
 
-const char kLanguage[] = "\xef\xbb\xbf<Language><Text id=\"1\" text=\"One\" tooltip=\"Tip\" />"
-                         "<Text id=\"2\" text=\"\xe4\xba\x8c\" tipvalue=\"v\" /><Text id=\"x\" text=\"zero\" />"
-                         "</Language>";
+const char kLanguage[] =
+    "\xef\xbb\xbf<Language><Text id=\"1\" text=\"One\" tooltip=\"Tip\" />"
+    "<Text id=\"2\" text=\"\xe4\xba\x8c\" tipvalue=\"v\" /><Text id=\"x\" text=\"zero\" />"
+    "</Language>";
 
 // Touches every node and attribute through the wrappers, as the builder does.
-int Walk(CXmlNodeUI node, int depth = 0)
-{
+int Walk(CXmlNodeUI node, int depth = 0) {
     int seen = 0;
     for (CXmlNodeUI child = node.first_child(); child && depth < 64; child = child.next_sibling()) {
         seen++;
@@ -221,8 +211,7 @@ int Walk(CXmlNodeUI node, int depth = 0)
     return seen;
 }
 
-std::string Utf16(const std::string& utf8)
-{
+std::string Utf16(const std::string& utf8) {
     std::string out("\xff\xfe", 2); // ASCII fixtures: one unit per byte
     for (char c : utf8) {
         out.push_back(c);
@@ -233,9 +222,9 @@ std::string Utf16(const std::string& utf8)
 
 } // namespace
 
-TEST(HostileInput, MutatedMarkupParsesOrReportsAnError)
-{
-    const std::string fixtures[] = {kMarkup, kLanguage, Utf16("<Window a=\"1\"><Control b=\"2,3\" /></Window>")};
+TEST(HostileInput, MutatedMarkupParsesOrReportsAnError) {
+    const std::string fixtures[] = {kMarkup, kLanguage,
+                                    Utf16("<Window a=\"1\"><Control b=\"2,3\" /></Window>")};
     Rng rng(0xc0ffee);
     int ok = 0, failed = 0;
     for (int round = 0; round < 3000; round++) {
@@ -261,8 +250,7 @@ TEST(HostileInput, MutatedMarkupParsesOrReportsAnError)
     EXPECT_GT(failed, 300);
 }
 
-TEST(HostileInput, NastyMarkupIsReadOrRefusedCleanly)
-{
+TEST(HostileInput, NastyMarkupIsReadOrRefusedCleanly) {
     std::string deep;
     for (int i = 0; i < 20000; i++)
         deep += "<a>";
@@ -301,8 +289,7 @@ TEST(HostileInput, NastyMarkupIsReadOrRefusedCleanly)
 
 class HostileSkinTest : public SkinTest {};
 
-TEST_F(HostileSkinTest, MutatedArchiveInMemoryGivesTheFileOrAnError)
-{
+TEST_F(HostileSkinTest, MutatedArchiveInMemoryGivesTheFileOrAnError) {
     const std::vector<Entry> entries = ZipFixtureEntries();
     const std::string valid = Build(entries);
     Rng rng(0xa11ce);

@@ -21,13 +21,12 @@ const char kEnMain[] = "<Language><Text id=\"1\" text=\"Compactrix\"/>"
                        "<Text id=\"4\" text=\"<User License Agreement>\"/></Language>";
 const char kZhTable[] = "<Language><String id=\"1\" text1=\"\xe4\xbb\x8e\" text2=\"0002\" text3=\"0003\"/>"
                         "<string id=\"1\" text1=\"second\"/></Language>";
-const char kEnTable[] =
-    "<Language><String id=\"1\" text1=\"Select the folder directory from below:\" text2=\"0002\"/></Language>";
+const char kEnTable[] = "<Language><String id=\"1\" text1=\"Select the folder directory from below:\" "
+                        "text2=\"0002\"/></Language>";
 
 class LanguageTest : public SkinTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SkinTest::SetUp();
         static const std::string archive = Build({
             {"Lang/ChineseSimplified/MainFrame.lng", kZhMain, 8},
@@ -36,11 +35,10 @@ protected:
             {"Lang/English/StringTable.lng", kEnTable, 0},
             {"Lang/ChineseSimplified/NoExt", "<Language><Text id=\"1\" text=\"from NoExt\"/></Language>", 0},
         });
-        CPaintManagerUI::SetResourceZip(const_cast<char*>(archive.data()), static_cast<unsigned int>(archive.size()),
-                                        L"");
+        CPaintManagerUI::SetResourceZip(const_cast<char*>(archive.data()),
+                                        static_cast<unsigned int>(archive.size()), L"");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CLangManagerUI::SetLanguage(L"", L"");
         SkinTest::TearDown();
     }
@@ -48,8 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(LanguageTest, StringTableFollowsTheLanguage)
-{
+TEST_F(LanguageTest, StringTableFollowsTheLanguage) {
     EXPECT_STREQ(CLangManagerUI::GetString(1), L"");
     CLangManagerUI::SetLanguage(L"Lang\\ChineseSimplified", L"chs");
     EXPECT_STREQ(CLangManagerUI::GetLangName(), L"chs");
@@ -62,8 +59,7 @@ TEST_F(LanguageTest, StringTableFollowsTheLanguage)
     EXPECT_STREQ(CLangManagerUI::GetString(1), L"");
 }
 
-TEST_F(LanguageTest, PackagesLoadPerSkinFileAndReload)
-{
+TEST_F(LanguageTest, PackagesLoadPerSkinFileAndReload) {
     CLangManagerUI::SetLanguage(L"Lang\\ChineseSimplified", L"chs");
     CPaintManagerUI pm;
     CLangManagerUI* lang = pm.GetLangManager();
@@ -94,11 +90,9 @@ TEST_F(LanguageTest, PackagesLoadPerSkinFileAndReload)
     EXPECT_STREQ(en->GetText(1), L"Compactrix");
     EXPECT_STREQ(en->GetText(4), L"<User License Agreement>");
     EXPECT_NE(lang->GetPackage(L"MsgWnd.xml"), nullptr);
-
 }
 
-TEST_F(LanguageTest, PackageTextWinsOverOwnTextUnlessEmpty)
-{
+TEST_F(LanguageTest, PackageTextWinsOverOwnTextUnlessEmpty) {
     CLangManagerUI::SetLanguage(L"Lang\\ChineseSimplified", L"chs");
     CPaintManagerUI pm;
     pm.GetLangManager()->AddPackage(L"MainFrame.xml");
@@ -130,15 +124,16 @@ TEST_F(LanguageTest, PackageTextWinsOverOwnTextUnlessEmpty)
     }
     // Resource texts go through the resource manager with the own text as the id.
     CResourceManager::GetInstance()->LoadLanguage(L"<Res><Text id=\"hello\" value=\"Hallo\"/></Res>");
-    EXPECT_STREQ(UIResolveControlText(&pm, L"MainFrame.xml", 1, true, CUIString(L"hello")).GetData(), L"Hallo");
-    EXPECT_STREQ(UIResolveControlText(&pm, L"MainFrame.xml", 1, true, CUIString(L"other")).GetData(), L"other");
+    EXPECT_STREQ(UIResolveControlText(&pm, L"MainFrame.xml", 1, true, CUIString(L"hello")).GetData(),
+                 L"Hallo");
+    EXPECT_STREQ(UIResolveControlText(&pm, L"MainFrame.xml", 1, true, CUIString(L"other")).GetData(),
+                 L"other");
 }
 
 namespace {
 class Query : public IQueryControlText {
 public:
-    LPCTSTR QueryControlText(LPCTSTR id, LPCTSTR) override
-    {
+    LPCTSTR QueryControlText(LPCTSTR id, LPCTSTR) override {
         calls++;
         m_answer = CUIString(L"q:") + id + (suffix ? L"!" : L"");
         return m_answer;
@@ -149,16 +144,16 @@ public:
 };
 } // namespace
 
-TEST_F(LanguageTest, ResourceManagerAliasesAndTexts)
-{
+TEST_F(LanguageTest, ResourceManagerAliasesAndTexts) {
     CResourceManager* rm = CResourceManager::GetInstance();
     EXPECT_EQ(rm, CResourceManager::GetInstance());
     EXPECT_EQ(rm->LoadResource(L"res.xml", nullptr), FALSE) << "the installer's archive has no res.xml";
-    EXPECT_EQ(rm->LoadResource(L"<Res><image id=\"logo\" path=\"a.png\"/><Image id=\"logo\" path=\"b.png\"/>"
-                               L"<XML id=\"main\" path=\"MainFrame.xml\"/><Image id=\"nopath\"/><Other id=\"o\" "
-                               L"path=\"p\"/></Res>",
-                               nullptr),
-              TRUE);
+    EXPECT_EQ(
+        rm->LoadResource(L"<Res><image id=\"logo\" path=\"a.png\"/><Image id=\"logo\" path=\"b.png\"/>"
+                         L"<XML id=\"main\" path=\"MainFrame.xml\"/><Image id=\"nopath\"/><Other id=\"o\" "
+                         L"path=\"p\"/></Res>",
+                         nullptr),
+        TRUE);
     EXPECT_STREQ(rm->GetImagePath(L"logo"), L"a.png");
     EXPECT_STREQ(rm->GetXmlPath(L"main"), L"MainFrame.xml");
     EXPECT_EQ(rm->GetImagePath(L"nopath"), nullptr);
@@ -185,8 +180,7 @@ TEST_F(LanguageTest, ResourceManagerAliasesAndTexts)
     EXPECT_STREQ(rm->GetText(L"a").GetData(), L"a");
 }
 
-TEST_F(LanguageTest, ControlsShowPackageTextsOverTheirOwn)
-{
+TEST_F(LanguageTest, ControlsShowPackageTextsOverTheirOwn) {
     CLangManagerUI::SetLanguage(L"Lang\\ChineseSimplified", L"chs");
     CPaintManagerUI pm;
     pm.GetLangManager()->AddPackage(L"MainFrame.xml");

@@ -15,24 +15,20 @@
 
 class SkinTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/markup-test.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_host = tmpl;
         m_win = uiplatform::WindowsPathFromHost(m_host);
-        if (!m_win.empty() && m_win.back() != L'\\')
-            m_win += L'\\';
+        if (!m_win.empty() && m_win.back() != L'\\') m_win += L'\\';
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CPaintManagerUI::Term();
         CPaintManagerUI::SetResourcePath(L"");
         std::filesystem::remove_all(m_host);
     }
     // Writes a file below the test folder ("a/b.xml" with slashes).
-    void WriteFile(const std::string& relative, const std::string& bytes)
-    {
+    void WriteFile(const std::string& relative, const std::string& bytes) {
         std::filesystem::path p = std::filesystem::path(m_host) / relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -10,43 +10,38 @@ namespace {
 
 const size_t kCap = 4194304;
 
-std::string Read(LPCTSTR name, CUIString* error)
-{
+std::string Read(LPCTSTR name, CUIString* error) {
     SkinFileData data;
     CUIString e;
     if (!ReadSkinFile(name, data, e)) {
-        if (error)
-            *error = e;
+        if (error) *error = e;
         return "<failed>";
     }
     EXPECT_EQ(data.bytes[data.size], 0) << "the extra byte is zero";
     return std::string(reinterpret_cast<const char*>(data.bytes.get()), data.size);
 }
 
-std::string ReadData(LPCTSTR name)
-{
+std::string ReadData(LPCTSTR name) {
     SkinFileData data;
-    if (!ReadSkinFile(name, data))
-        return "<failed>";
+    if (!ReadSkinFile(name, data)) return "<failed>";
     return std::string(reinterpret_cast<const char*>(data.bytes.get()), data.size);
 }
 
 } // namespace
 
-TEST_F(SkinTest, ResourcePathGetsOneTrailingSeparator)
-{
+TEST_F(SkinTest, ResourcePathGetsOneTrailingSeparator) {
     struct Case {
         const wchar_t* in;
         const wchar_t* out;
-    } cases[] = {{L"skin", L"skin\\"}, {L"skin\\", L"skin\\"}, {L"skin/", L"skin/"}, {L"", L""}, {nullptr, L""}};
+    } cases[] = {
+        {L"skin", L"skin\\"}, {L"skin\\", L"skin\\"}, {L"skin/", L"skin/"}, {L"", L""}, {nullptr, L""}};
     for (const Case& c : cases) {
         CPaintManagerUI::SetResourcePath(c.in);
         EXPECT_STREQ(CPaintManagerUI::GetResourcePath().GetData(), c.out);
     }
 }
 
-TEST_F(SkinTest, FolderModeReadsFilesAndReportsEachFailure)
-{
+TEST_F(SkinTest, FolderModeReadsFilesAndReportsEachFailure) {
     WriteFile("skin/MainFrame.xml", "<Window/>");
     WriteFile("skin/empty.xml", "");
     WriteFile("skin/exact.xml", std::string(kCap, 'x'));
@@ -75,16 +70,21 @@ TEST_F(SkinTest, FolderModeReadsFilesAndReportsEachFailure)
     EXPECT_EQ(ReadData(L"missing.png"), "<failed>");
 }
 
-TEST_F(SkinTest, MemoryArchiveLookupFoldsCaseAndSeparatorsAndCapsMarkup)
-{
-    static std::string bytes = Build({
-        {"MainFrame.xml", "<Window size=\"650,416\"/>", 8},
-        {"Lang/", "", 0},
-        {"Lang/ChineseSimplified/MainFrame.lng", "<Language/>", 8},
-        {"exact.xml", std::string(kCap, 'e'), 8},
-        {"over.png", std::string(kCap + 1, 'o'), 8},
-        [] { Entry e("broken.xml", "<x/>", 0); e.corruptLocalSignature = true; return e; }(),
-    }, "prefix", std::string(2000, 'c'));
+TEST_F(SkinTest, MemoryArchiveLookupFoldsCaseAndSeparatorsAndCapsMarkup) {
+    static std::string bytes = Build(
+        {
+            {"MainFrame.xml", "<Window size=\"650,416\"/>", 8},
+            {"Lang/", "", 0},
+            {"Lang/ChineseSimplified/MainFrame.lng", "<Language/>", 8},
+            {"exact.xml", std::string(kCap, 'e'), 8},
+            {"over.png", std::string(kCap + 1, 'o'), 8},
+            [] {
+                Entry e("broken.xml", "<x/>", 0);
+                e.corruptLocalSignature = true;
+                return e;
+            }(),
+        },
+        "prefix", std::string(2000, 'c'));
     CPaintManagerUI::SetResourcePath((Folder() + L"skin").c_str());
     CPaintManagerUI::SetResourceZip(bytes.data(), static_cast<unsigned int>(bytes.size()), L"");
     EXPECT_STREQ(CPaintManagerUI::GetResourceZip().GetData(), L"membuffer");
@@ -93,7 +93,8 @@ TEST_F(SkinTest, MemoryArchiveLookupFoldsCaseAndSeparatorsAndCapsMarkup)
 
     CUIString error;
     EXPECT_EQ(Read(L"MainFrame.xml", &error), "<Window size=\"650,416\"/>");
-    EXPECT_EQ(Read(L"MainFrame.xml", &error), "<Window size=\"650,416\"/>") << "a second lookup reads it again";
+    EXPECT_EQ(Read(L"MainFrame.xml", &error), "<Window size=\"650,416\"/>")
+        << "a second lookup reads it again";
     EXPECT_EQ(Read(L"lang\\chinesesimplified\\mainframe.LNG", &error), "<Language/>");
     EXPECT_EQ(Read(L"exact.xml", &error).size(), kCap);
     struct Case {
@@ -120,8 +121,7 @@ TEST_F(SkinTest, MemoryArchiveLookupFoldsCaseAndSeparatorsAndCapsMarkup)
     EXPECT_EQ(Read(L"other.xml", &error), "<failed>");
 }
 
-TEST_F(SkinTest, ZipFileOnDiskCachedOrPerLookup)
-{
+TEST_F(SkinTest, ZipFileOnDiskCachedOrPerLookup) {
     WriteFile("skin/skin.zip", Build({{"a.xml", "<a/>", 8}, {"s.xml", "<s/>", 8, "pw"}}));
     WriteFile("skin/junk.zip", "not an archive");
     CPaintManagerUI::SetResourcePath((Folder() + L"skin").c_str());
@@ -153,8 +153,7 @@ TEST_F(SkinTest, ZipFileOnDiskCachedOrPerLookup)
     }
 }
 
-TEST_F(SkinTest, InstancePathAndResourceModule)
-{
+TEST_F(SkinTest, InstancePathAndResourceModule) {
     EXPECT_STREQ(CPaintManagerUI::GetInstancePath().GetData(), L"");
     HINSTANCE self = GetModuleHandleW(nullptr);
     CPaintManagerUI::SetInstance(self);
@@ -165,8 +164,7 @@ TEST_F(SkinTest, InstancePathAndResourceModule)
     CPaintManagerUI::SetInstance(nullptr);
 }
 
-TEST_F(SkinTest, DataReadingOfModuleResources)
-{
+TEST_F(SkinTest, DataReadingOfModuleResources) {
     static const char bytes[] = "resource bytes";
     uiplatform::RegisterResource(L"PNG", L"logo.png", bytes, sizeof bytes - 1);
     SkinFileData data;

@@ -17,8 +17,7 @@ public:
 
 // The build packs skin/ into resource "ZIPRES"/130 of this executable; the start-up of the
 // installer finds every skin file in it.
-TEST(SkinPackage, EmbeddedSkinReadsBackThroughTheStartUpPath)
-{
+TEST(SkinPackage, EmbeddedSkinReadsBackThroughTheStartUpPath) {
     StartUp app;
     app.SetSingleApplication(false, L"unused");
     app.SetResType_ZipResource(L"skin", L"", 130, L"ZIPRES");
@@ -27,14 +26,12 @@ TEST(SkinPackage, EmbeddedSkinReadsBackThroughTheStartUpPath)
 
     int files = 0;
     for (const auto& item : std::filesystem::recursive_directory_iterator(UI_SKIN_DIR)) {
-        if (!item.is_regular_file())
-            continue;
+        if (!item.is_regular_file()) continue;
         std::ifstream in(item.path(), std::ios::binary);
         std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::wstring name = std::filesystem::relative(item.path(), UI_SKIN_DIR).wstring();
         for (wchar_t& c : name)
-            if (c == L'/')
-                c = L'\\';
+            if (c == L'/') c = L'\\';
         SCOPED_TRACE(testing::PrintToString(name));
         SkinFileData data;
         ASSERT_TRUE(ReadSkinFile(name.c_str(), data)) << "data reading";

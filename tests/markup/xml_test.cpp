@@ -1,14 +1,15 @@
 #include "tests/markup/markup_test_util.h"
 #include "ui/markup/UIMarkup.h"
 
-TEST(XmlDocument, DetectsEncodingsAndKeepsLibraryTexts)
-{
+TEST(XmlDocument, DetectsEncodingsAndKeepsLibraryTexts) {
     struct Case {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"UTF-8 without declaration or mark", "<Language><Text id=\"2\" text=\"\xe7\xab\x8b\xe5\x8d\xb3\"/></Language>"},
-        {"UTF-8 with mark", "\xef\xbb\xbf<Language><Text id=\"2\" text=\"\xe7\xab\x8b\xe5\x8d\xb3\"/></Language>"},
+        {"UTF-8 without declaration or mark",
+         "<Language><Text id=\"2\" text=\"\xe7\xab\x8b\xe5\x8d\xb3\"/></Language>"},
+        {"UTF-8 with mark",
+         "\xef\xbb\xbf<Language><Text id=\"2\" text=\"\xe7\xab\x8b\xe5\x8d\xb3\"/></Language>"},
         {"UTF-16LE with mark",
          [] {
              std::u16string s = u"\ufeff<Language><Text id=\"2\" text=\"\u7acb\u5373\"/></Language>";
@@ -24,8 +25,7 @@ TEST(XmlDocument, DetectsEncodingsAndKeepsLibraryTexts)
     }
 }
 
-TEST(XmlDocument, ParsesInstallerQuirksAndReportsErrors)
-{
+TEST(XmlDocument, ParsesInstallerQuirksAndReportsErrors) {
     CXmlDocumentUI doc;
     ASSERT_TRUE(doc.load_string(L"<?xml version=\"1.0\"?><!-- c --><Window a=\"<User License Agreement>\" "
                                 L"b=\"x=&quot;1&quot;\" c=\"l1\nl2\"/>"));
@@ -61,11 +61,11 @@ TEST(XmlDocument, ParsesInstallerQuirksAndReportsErrors)
     EXPECT_STREQ(again.GetError(), first.GetData());
 }
 
-TEST(XmlAttribute, ReadsFrameworkValueFormats)
-{
+TEST(XmlAttribute, ReadsFrameworkValueFormats) {
     CXmlDocumentUI doc;
-    ASSERT_TRUE(doc.load_string(L"<W c1=\"#FFB9B9B9\" c2=\"0x5078DE\" c3=\"  #10\" c4=\"zz\" r1=\"0,0,0,416\" "
-                                L"r2=\"20,0\" p=\"650,416\" e=\"\" n=\"0x10\" b=\"yes\" neg=\"-5,-6\"/>"));
+    ASSERT_TRUE(
+        doc.load_string(L"<W c1=\"#FFB9B9B9\" c2=\"0x5078DE\" c3=\"  #10\" c4=\"zz\" r1=\"0,0,0,416\" "
+                        L"r2=\"20,0\" p=\"650,416\" e=\"\" n=\"0x10\" b=\"yes\" neg=\"-5,-6\"/>"));
     CXmlNodeUI w = doc.child(L"W");
     EXPECT_EQ(w.attribute(L"c1").as_uicolor(), 0xFFB9B9B9u);
     EXPECT_EQ(w.attribute(L"c2").as_uicolor(), 0x5078DEu);
@@ -100,8 +100,7 @@ TEST(XmlAttribute, ReadsFrameworkValueFormats)
     EXPECT_STREQ(a.value().GetData(), L"1,-2,3,4");
 }
 
-TEST_F(SkinTest, LoadFileUsesSkinLookupAndSavesUtf8)
-{
+TEST_F(SkinTest, LoadFileUsesSkinLookupAndSavesUtf8) {
     WriteFile("skin/w.xml", "<Window caption=\"0,0,0,30\"/>");
     CPaintManagerUI::SetResourcePath((Folder() + L"skin").c_str());
     CXmlDocumentUI doc;

@@ -15,33 +15,29 @@ namespace ziptest {
 struct Entry {
     std::string name; // UTF-8
     std::string data;
-    int method = 8;           // 0 stored, 8 deflated
-    std::string password;     // non-empty: encrypted
+    int method = 8;              // 0 stored, 8 deflated
+    std::string password;        // non-empty: encrypted
     bool dataDescriptor = false; // flag bit 3: the check byte is the high byte of the time
     bool corruptLocalSignature = false;
-    size_t truncatePayload = 0;   // non-zero: keep only this many compressed bytes
+    size_t truncatePayload = 0;       // non-zero: keep only this many compressed bytes
     uint32_t extraCompressedSize = 0; // claimed beyond the stored bytes
     uint16_t dosTime = 0x6a5c;
 
     Entry(std::string n, std::string d, int m = 8, std::string pw = "", bool descriptor = false)
-        : name(std::move(n)), data(std::move(d)), method(m), password(std::move(pw)), dataDescriptor(descriptor)
-    {
-    }
+        : name(std::move(n)), data(std::move(d)), method(m), password(std::move(pw)),
+          dataDescriptor(descriptor) {}
 };
 
-inline void Put16(std::string& out, uint32_t v)
-{
+inline void Put16(std::string& out, uint32_t v) {
     out.push_back(static_cast<char>(v & 0xff));
     out.push_back(static_cast<char>((v >> 8) & 0xff));
 }
-inline void Put32(std::string& out, uint32_t v)
-{
+inline void Put32(std::string& out, uint32_t v) {
     Put16(out, v & 0xffff);
     Put16(out, v >> 16);
 }
 
-inline std::string Deflate(const std::string& in)
-{
+inline std::string Deflate(const std::string& in) {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&z, in.size()) + 16, '\0');
@@ -58,13 +54,11 @@ inline std::string Deflate(const std::string& in)
 // The traditional PKWARE cipher, written from the published application note.
 class Cipher {
 public:
-    explicit Cipher(const std::string& password)
-    {
+    explicit Cipher(const std::string& password) {
         for (char c : password)
             Update(static_cast<uint8_t>(c));
     }
-    uint8_t Encrypt(uint8_t plain)
-    {
+    uint8_t Encrypt(uint8_t plain) {
         uint32_t t = (k2 | 2) & 0xffff;
         uint8_t c = static_cast<uint8_t>(plain ^ ((t * (t ^ 1)) >> 8));
         Update(plain);
@@ -72,15 +66,13 @@ public:
     }
 
 private:
-    static uint32_t Crc(uint32_t crc, uint8_t b)
-    {
+    static uint32_t Crc(uint32_t crc, uint8_t b) {
         crc ^= b;
         for (int i = 0; i < 8; i++)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
         return crc;
     }
-    void Update(uint8_t c)
-    {
+    void Update(uint8_t c) {
         k0 = Crc(k0, c);
         k1 = (k1 + (k0 & 0xff)) * 134775813u + 1;
         k2 = Crc(k2, static_cast<uint8_t>(k1 >> 24));
@@ -89,16 +81,14 @@ private:
 };
 
 inline std::string Build(const std::vector<Entry>& entries, const std::string& prefix = "",
-                         const std::string& comment = "")
-{
+                         const std::string& comment = "") {
     std::string out = prefix;
     std::string dir;
     for (const Entry& e : entries) {
-        uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                                                   static_cast<uInt>(e.data.size())));
+        uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size())));
         std::string payload = e.method == 8 ? Deflate(e.data) : e.data;
-        if (e.truncatePayload != 0)
-            payload.resize(e.truncatePayload);
+        if (e.truncatePayload != 0) payload.resize(e.truncatePayload);
         uint16_t flags = 0;
         if (!e.password.empty()) {
             flags |= 1;
@@ -106,14 +96,14 @@ inline std::string Build(const std::vector<Entry>& entries, const std::string& p
             std::string enc;
             for (int i = 0; i < 11; i++)
                 enc.push_back(static_cast<char>(cipher.Encrypt(static_cast<uint8_t>(0x5a + i * 7))));
-            uint8_t check = e.dataDescriptor ? static_cast<uint8_t>(e.dosTime >> 8) : static_cast<uint8_t>(crc >> 24);
+            uint8_t check =
+                e.dataDescriptor ? static_cast<uint8_t>(e.dosTime >> 8) : static_cast<uint8_t>(crc >> 24);
             enc.push_back(static_cast<char>(cipher.Encrypt(check)));
             for (char c : payload)
                 enc.push_back(static_cast<char>(cipher.Encrypt(static_cast<uint8_t>(c))));
             payload = enc;
         }
-        if (e.dataDescriptor)
-            flags |= 8;
+        if (e.dataDescriptor) flags |= 8;
         uint32_t localOffset = static_cast<uint32_t>(out.size() - prefix.size());
         std::string local;
         Put32(local, e.corruptLocalSignature ? 0x04034b51 : 0x04034b50);

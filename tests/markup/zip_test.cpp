@@ -8,22 +8,18 @@ using ziptest::Entry;
 
 namespace {
 
-std::string ReadAll(ZipArchive& zip, LPCWSTR name, bool ignoreCase, ZipResult* result = nullptr)
-{
+std::string ReadAll(ZipArchive& zip, LPCWSTR name, bool ignoreCase, ZipResult* result = nullptr) {
     ZipEntryInfo info;
-    if (!zip.FindEntry(name, ignoreCase, &info))
-        return "<missing>";
+    if (!zip.FindEntry(name, ignoreCase, &info)) return "<missing>";
     std::string out(info.uncompressedSize + 1, '\0');
     DWORD written = 0;
     ZipResult r = zip.ReadEntry(info.index, out.data(), static_cast<DWORD>(out.size()), &written);
-    if (result)
-        *result = r;
+    if (result) *result = r;
     out.resize(written);
     return out;
 }
 
-std::string Pattern(size_t n)
-{
+std::string Pattern(size_t n) {
     std::string s(n, '\0');
     uint32_t x = 12345;
     for (size_t i = 0; i < n; i++) {
@@ -35,8 +31,7 @@ std::string Pattern(size_t n)
 
 } // namespace
 
-TEST(ZipArchive, ReadsStoredAndDeflatedEntriesBehindPrefixAndLongComment)
-{
+TEST(ZipArchive, ReadsStoredAndDeflatedEntriesBehindPrefixAndLongComment) {
     std::string big = Pattern(100000); // several 16 KiB chunks
     std::vector<Entry> entries = {{"a.txt", "stored text", 0}, {"dir/b.xml", big, 8}, {"Lang/", "", 0}};
     struct Case {
@@ -73,8 +68,7 @@ TEST(ZipArchive, ReadsStoredAndDeflatedEntriesBehindPrefixAndLongComment)
     }
 }
 
-TEST(ZipArchive, RejectsDataWithoutValidEndRecord)
-{
+TEST(ZipArchive, RejectsDataWithoutValidEndRecord) {
     std::string good = Build({{"a", "x", 0}});
     struct Case {
         const char* what;
@@ -84,9 +78,24 @@ TEST(ZipArchive, RejectsDataWithoutValidEndRecord)
         {"tiny", "PK"},
         {"no record", std::string(1000, 'x')},
         {"record beyond 65535 bytes from the end", good + std::string(70000, '\0')},
-        {"other disk", [&] { std::string b = good; b[good.size() - 22 + 4] = 1; return b; }()},
-        {"entry counts differ", [&] { std::string b = good; b[good.size() - 22 + 8] = 2; return b; }()},
-        {"directory past the record", [&] { std::string b = good; b[good.size() - 22 + 16] = 100; return b; }()},
+        {"other disk",
+         [&] {
+             std::string b = good;
+             b[good.size() - 22 + 4] = 1;
+             return b;
+         }()},
+        {"entry counts differ",
+         [&] {
+             std::string b = good;
+             b[good.size() - 22 + 8] = 2;
+             return b;
+         }()},
+        {"directory past the record",
+         [&] {
+             std::string b = good;
+             b[good.size() - 22 + 16] = 100;
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,11 +103,11 @@ TEST(ZipArchive, RejectsDataWithoutValidEndRecord)
     }
 }
 
-TEST(ZipArchive, FoldsOnlyAsciiLettersAndRejectsLongNames)
-{
+TEST(ZipArchive, FoldsOnlyAsciiLettersAndRejectsLongNames) {
     std::string longName(256, 'n');
-    std::string bytes =
-        Build({{"Lang/ChineseSimplified/MainFrame.lng", "zh", 0}, {"\xc3\x84pfel.xml", "apple", 0}, {longName, "x", 0}});
+    std::string bytes = Build({{"Lang/ChineseSimplified/MainFrame.lng", "zh", 0},
+                               {"\xc3\x84pfel.xml", "apple", 0},
+                               {longName, "x", 0}});
     auto zip = ZipArchive::OpenMemory(bytes.data(), bytes.size(), nullptr);
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ReadAll(*zip, L"lang/chinesesimplified/mainframe.LNG", true), "zh");
@@ -110,8 +119,7 @@ TEST(ZipArchive, FoldsOnlyAsciiLettersAndRejectsLongNames)
     EXPECT_EQ(ReadAll(*zip, wideLong.c_str(), true), "<missing>");
 }
 
-TEST(ZipArchive, DecryptsWithTheRightPasswordOnly)
-{
+TEST(ZipArchive, DecryptsWithTheRightPasswordOnly) {
     std::string text = Pattern(40000);
     std::vector<Entry> entries = {
         {"secret.xml", text, 8, "pa55"},
@@ -140,8 +148,7 @@ TEST(ZipArchive, DecryptsWithTheRightPasswordOnly)
     }
 }
 
-TEST(ZipArchive, CorruptEntryFailsWhileItsNeighbourReads)
-{
+TEST(ZipArchive, CorruptEntryFailsWhileItsNeighbourReads) {
     Entry bad{"bad.xml", "damaged", 0};
     bad.corruptLocalSignature = true;
     std::string bytes = Build({bad, {"good.xml", "fine", 8}});
@@ -169,8 +176,7 @@ TEST(ZipArchive, CorruptEntryFailsWhileItsNeighbourReads)
     EXPECT_EQ(r, ZipResult::Complete);
 }
 
-TEST(ZipArchive, SmallBufferReportsMoreDataAndContinues)
-{
+TEST(ZipArchive, SmallBufferReportsMoreDataAndContinues) {
     std::string text = Pattern(50000);
     for (int method : {0, 8}) {
         SCOPED_TRACE(method);
@@ -197,8 +203,7 @@ TEST(ZipArchive, SmallBufferReportsMoreDataAndContinues)
     }
 }
 
-TEST(ZipArchive, EntryWhoseDataEndsEarlyFailsInsteadOfHanging)
-{
+TEST(ZipArchive, EntryWhoseDataEndsEarlyFailsInsteadOfHanging) {
     std::string text = Pattern(60000);
     Entry cut("cut.bin", text, 8);
     cut.truncatePayload = 2000;

@@ -11,7 +11,9 @@ namespace {
 
 const int kWidth = 420, kHeight = 260, kCloseSize = 32;
 
-RECT CloseBox() { return RECT{kWidth - kCloseSize, 0, kWidth, kCloseSize}; }
+RECT CloseBox() {
+    return RECT{kWidth - kCloseSize, 0, kWidth, kCloseSize};
+}
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {
     HBRUSH b = CreateSolidBrush(color);
@@ -55,7 +57,9 @@ void Paint(HWND hwnd) {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_PAINT:
+        Paint(hwnd);
+        return 0;
     case WM_NCHITTEST: {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ScreenToClient(hwnd, &pt);
@@ -72,9 +76,14 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
-    case WM_TIMER: DestroyWindow(hwnd); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_TIMER:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -99,9 +108,10 @@ int main(int argc, char** argv) {
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-    int x = (mi.rcWork.left + mi.rcWork.right - kWidth) / 2, y = (mi.rcWork.top + mi.rcWork.bottom - kHeight) / 2;
-    HWND hwnd = CreateWindowExW(0, L"SampleWindow", L"Sample window", WS_POPUP, x, y, kWidth, kHeight, nullptr,
-                                nullptr, nullptr, nullptr);
+    int x = (mi.rcWork.left + mi.rcWork.right - kWidth) / 2,
+        y = (mi.rcWork.top + mi.rcWork.bottom - kHeight) / 2;
+    HWND hwnd = CreateWindowExW(0, L"SampleWindow", L"Sample window", WS_POPUP, x, y, kWidth, kHeight,
+                                nullptr, nullptr, nullptr, nullptr);
     if (!hwnd) return 1;
     HRGN round = CreateRoundRectRgn(0, 0, kWidth + 1, kHeight + 1, 12, 12);
     SetWindowRgn(hwnd, round, FALSE);

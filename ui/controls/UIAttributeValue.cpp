@@ -7,8 +7,7 @@
 
 namespace uiattr {
 
-int ReadInt(LPCTSTR text, LPCTSTR* end)
-{
+int ReadInt(LPCTSTR text, LPCTSTR* end) {
     if (text == nullptr) {
         if (end != nullptr) *end = nullptr;
         return 0;
@@ -22,8 +21,7 @@ int ReadInt(LPCTSTR text, LPCTSTR* end)
     return static_cast<int>(v);
 }
 
-void ReadInts(LPCTSTR text, int* values, int count)
-{
+void ReadInts(LPCTSTR text, int* values, int count) {
     LPCTSTR p = text;
     for (int i = 0; i < count; i++) {
         if (p == nullptr) {
@@ -37,8 +35,7 @@ void ReadInts(LPCTSTR text, int* values, int count)
     }
 }
 
-void ReadReals(LPCTSTR text, double* values, int count)
-{
+void ReadReals(LPCTSTR text, double* values, int count) {
     LPCTSTR p = text;
     for (int i = 0; i < count; i++) {
         if (p == nullptr) {
@@ -51,11 +48,11 @@ void ReadReals(LPCTSTR text, double* values, int count)
     }
 }
 
-DWORD ReadColor(LPCTSTR text, bool skipBlanks)
-{
+DWORD ReadColor(LPCTSTR text, bool skipBlanks) {
     if (text == nullptr) return 0;
     if (skipBlanks) {
-        while (*text == L' ' || *text == L'\t' || *text == L'\r' || *text == L'\n') text++;
+        while (*text == L' ' || *text == L'\t' || *text == L'\r' || *text == L'\n')
+            text++;
     }
     if (*text == L'#') text++;
     wchar_t* end = nullptr;
@@ -65,16 +62,16 @@ DWORD ReadColor(LPCTSTR text, bool skipBlanks)
     return static_cast<DWORD>(v);
 }
 
-bool ReadBool(LPCTSTR text) { return text != nullptr && lstrcmpiW(text, L"true") == 0; }
+bool ReadBool(LPCTSTR text) {
+    return text != nullptr && lstrcmpiW(text, L"true") == 0;
+}
 
-bool EqualsNoCase(LPCTSTR a, LPCTSTR b)
-{
+bool EqualsNoCase(LPCTSTR a, LPCTSTR b) {
     if (a == nullptr || b == nullptr) return a == b;
     return lstrcmpiW(a, b) == 0;
 }
 
-bool Equals(LPCTSTR a, LPCTSTR b)
-{
+bool Equals(LPCTSTR a, LPCTSTR b) {
     if (a == nullptr || b == nullptr) return a == b;
     return wcscmp(a, b) == 0;
 }

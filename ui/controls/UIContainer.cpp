@@ -10,13 +10,11 @@ using uiattr::EqualsNoCase;
 
 namespace {
 
-bool PointInRect(const RECT& rc, const POINT& pt)
-{
+bool PointInRect(const RECT& rc, const POINT& pt) {
     return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
 }
 
-int Clamp(int v, int lo, int hi)
-{
+int Clamp(int v, int lo, int hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return v;
@@ -24,8 +22,7 @@ int Clamp(int v, int lo, int hi)
 
 // floor(extent * percent) as a pixel offset. The percentage comes from markup and may be
 // anything a double holds; the conversion to an integer must stay defined.
-LONG PercentOffset(int extent, double percent)
-{
+LONG PercentOffset(int extent, double percent) {
     double v = std::floor(extent * percent);
     const double limit = 1 << 28;
     if (!std::isfinite(v)) return 0;
@@ -36,41 +33,36 @@ LONG PercentOffset(int extent, double percent)
 
 CContainerUI::CContainerUI()
     : m_rcInset{0, 0, 0, 0}, m_iChildPadding(0), m_iChildAlign(0), m_iChildVAlign(0), m_bAutoDestroy(true),
-      m_bDelayedDestroy(true), m_bMouseChildEnabled(true)
-{
-}
+      m_bDelayedDestroy(true), m_bMouseChildEnabled(true) {}
 
-CContainerUI::~CContainerUI()
-{
+CContainerUI::~CContainerUI() {
     m_bDelayedDestroy = false;
     RemoveAll();
 }
 
-LPCTSTR CContainerUI::GetClass() const { return L"ContainerUI"; }
+LPCTSTR CContainerUI::GetClass() const {
+    return L"ContainerUI";
+}
 
-LPVOID CContainerUI::GetInterface(LPCTSTR pstrName)
-{
+LPVOID CContainerUI::GetInterface(LPCTSTR pstrName) {
     if (EqualsNoCase(pstrName, L"IContainer")) return static_cast<IContainerUI*>(this);
     if (EqualsNoCase(pstrName, L"Container")) return static_cast<CContainerUI*>(this);
     return CControlUI::GetInterface(pstrName);
 }
 
-CControlUI* CContainerUI::GetItemAt(int iIndex) const
-{
+CControlUI* CContainerUI::GetItemAt(int iIndex) const {
     if (iIndex < 0 || iIndex >= m_items.GetSize()) return nullptr;
     return static_cast<CControlUI*>(m_items.GetAt(iIndex));
 }
 
-int CContainerUI::GetItemIndex(CControlUI* pControl) const
-{
+int CContainerUI::GetItemIndex(CControlUI* pControl) const {
     for (int it = 0; it < m_items.GetSize(); it++) {
         if (static_cast<CControlUI*>(m_items.GetAt(it)) == pControl) return it;
     }
     return -1;
 }
 
-bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex)
-{
+bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex) {
     int iOld = GetItemIndex(pControl);
     if (iOld < 0) return false;
     if (iNewIndex < 0 || iNewIndex >= m_items.GetSize()) return false;
@@ -79,10 +71,11 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex)
     return m_items.InsertAt(iNewIndex, pControl);
 }
 
-int CContainerUI::GetCount() const { return m_items.GetSize(); }
+int CContainerUI::GetCount() const {
+    return m_items.GetSize();
+}
 
-bool CContainerUI::Add(CControlUI* pControl)
-{
+bool CContainerUI::Add(CControlUI* pControl) {
     if (pControl == nullptr) return false;
     if (m_pManager != nullptr) pControl->SetManager(m_pManager, this, true);
     if (IsVisible())
@@ -92,8 +85,7 @@ bool CContainerUI::Add(CControlUI* pControl)
     return m_items.Add(pControl);
 }
 
-bool CContainerUI::AddAt(CControlUI* pControl, int iIndex)
-{
+bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
     if (pControl == nullptr) return false;
     if (iIndex < 0 || iIndex > m_items.GetSize()) return false;
     if (m_pManager != nullptr) pControl->SetManager(m_pManager, this, true);
@@ -104,24 +96,21 @@ bool CContainerUI::AddAt(CControlUI* pControl, int iIndex)
     return m_items.InsertAt(iIndex, pControl);
 }
 
-bool CContainerUI::AddAt(CControlUI* pControl, CControlUI* pIndexControl)
-{
+bool CContainerUI::AddAt(CControlUI* pControl, CControlUI* pIndexControl) {
     if (pControl == nullptr) return false;
     int iIndex = GetItemIndex(pIndexControl);
     if (iIndex < 0) return false;
     return AddAt(pControl, iIndex);
 }
 
-void CContainerUI::DestroyChild(CControlUI* pControl)
-{
+void CContainerUI::DestroyChild(CControlUI* pControl) {
     if (m_bDelayedDestroy && m_pManager != nullptr)
         m_pManager->AddDelayedCleanup(pControl);
     else
         delete pControl;
 }
 
-bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy)
-{
+bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
     if (pControl == nullptr) return false;
     int it = GetItemIndex(pControl);
     if (it < 0) return false;
@@ -132,35 +121,33 @@ bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy)
     return true;
 }
 
-bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy)
-{
+bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
     CControlUI* pControl = GetItemAt(iIndex);
     if (pControl == nullptr) return false;
     return Remove(pControl, false);
 }
 
-void CContainerUI::RemoveAll()
-{
+void CContainerUI::RemoveAll() {
     // Detach the list before destroying, so a child's destructor that reaches back
     // into this container finds it already empty.
     CStdPtrArray items;
-    for (int it = 0; it < m_items.GetSize(); it++) items.Add(m_items.GetAt(it));
+    for (int it = 0; it < m_items.GetSize(); it++)
+        items.Add(m_items.GetAt(it));
     m_items.Empty();
     if (m_bAutoDestroy) {
-        for (int it = 0; it < items.GetSize(); it++) DestroyChild(static_cast<CControlUI*>(items.GetAt(it)));
+        for (int it = 0; it < items.GetSize(); it++)
+            DestroyChild(static_cast<CControlUI*>(items.GetAt(it)));
     }
     NeedUpdate();
 }
 
-void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit)
-{
+void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
     for (int it = 0; it < m_items.GetSize(); it++)
         static_cast<CControlUI*>(m_items.GetAt(it))->SetManager(pManager, this, bInit);
     CControlUI::SetManager(pManager, pParent, bInit);
 }
 
-RECT CContainerUI::GetClientPos() const
-{
+RECT CContainerUI::GetClientPos() const {
     RECT rc = m_rcItem;
     rc.left += m_rcInset.left;
     rc.top += m_rcInset.top;
@@ -169,8 +156,7 @@ RECT CContainerUI::GetClientPos() const
     return rc;
 }
 
-void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate)
-{
+void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     if (m_items.IsEmpty()) return;
 
@@ -192,22 +178,19 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate)
     }
 }
 
-RECT CContainerUI::CalcPosRect(CControlUI* pControl, const RECT& rc) const
-{
+RECT CContainerUI::CalcPosRect(CControlUI* pControl, const RECT& rc) const {
     int w = Clamp(rc.right - rc.left, pControl->GetMinWidth(), pControl->GetMaxWidth());
     int h = Clamp(rc.bottom - rc.top, pControl->GetMinHeight(), pControl->GetMaxHeight());
     return RECT{rc.left, rc.top, rc.left + w, rc.top + h};
 }
 
-bool CContainerUI::CalcPos(CControlUI* pChildControl, RECT& rcChild)
-{
+bool CContainerUI::CalcPos(CControlUI* pChildControl, RECT& rcChild) {
     if (GetItemIndex(pChildControl) < 0) return false;
     rcChild = CalcPosRect(pChildControl, GetClientPos());
     return true;
 }
 
-void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate)
-{
+void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
     CControlUI::Move(szOffset, bNeedInvalidate);
     for (int it = 0; it < m_items.GetSize(); it++) {
         CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
@@ -215,23 +198,20 @@ void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate)
     }
 }
 
-void CContainerUI::SetVisible(bool bVisible)
-{
+void CContainerUI::SetVisible(bool bVisible) {
     if (m_bVisible == bVisible) return;
     CControlUI::SetVisible(bVisible);
     for (int it = 0; it < m_items.GetSize(); it++)
         static_cast<CControlUI*>(m_items.GetAt(it))->SetInternVisible(IsVisible());
 }
 
-void CContainerUI::SetInternVisible(bool bVisible)
-{
+void CContainerUI::SetInternVisible(bool bVisible) {
     CControlUI::SetInternVisible(bVisible);
     for (int it = 0; it < m_items.GetSize(); it++)
         static_cast<CControlUI*>(m_items.GetAt(it))->SetInternVisible(IsVisible());
 }
 
-void CContainerUI::SetEnabled(bool bEnabled)
-{
+void CContainerUI::SetEnabled(bool bEnabled) {
     if (m_bEnabled == bEnabled) return;
     m_bEnabled = bEnabled;
     for (int it = 0; it < m_items.GetSize(); it++)
@@ -239,58 +219,72 @@ void CContainerUI::SetEnabled(bool bEnabled)
     Invalidate();
 }
 
-void CContainerUI::SetMouseEnabled(bool bEnabled) { CControlUI::SetMouseEnabled(bEnabled); }
+void CContainerUI::SetMouseEnabled(bool bEnabled) {
+    CControlUI::SetMouseEnabled(bEnabled);
+}
 
-RECT CContainerUI::GetInset() const
-{
+RECT CContainerUI::GetInset() const {
     return RECT{ScaleValue(m_rcInset.left), ScaleValue(m_rcInset.top), ScaleValue(m_rcInset.right),
                 ScaleValue(m_rcInset.bottom)};
 }
 
-void CContainerUI::SetInset(RECT rcInset)
-{
+void CContainerUI::SetInset(RECT rcInset) {
     m_rcInset = rcInset;
     NeedUpdate();
 }
 
-int CContainerUI::GetChildPadding() const { return ScaleValue(m_iChildPadding); }
+int CContainerUI::GetChildPadding() const {
+    return ScaleValue(m_iChildPadding);
+}
 
-void CContainerUI::SetChildPadding(int iPadding)
-{
+void CContainerUI::SetChildPadding(int iPadding) {
     m_iChildPadding = iPadding;
     NeedUpdate();
 }
 
-UINT CContainerUI::GetChildAlign() const { return m_iChildAlign; }
+UINT CContainerUI::GetChildAlign() const {
+    return m_iChildAlign;
+}
 
-void CContainerUI::SetChildAlign(UINT iAlign)
-{
+void CContainerUI::SetChildAlign(UINT iAlign) {
     m_iChildAlign = iAlign;
     NeedUpdate();
 }
 
-UINT CContainerUI::GetChildVAlign() const { return m_iChildVAlign; }
+UINT CContainerUI::GetChildVAlign() const {
+    return m_iChildVAlign;
+}
 
-void CContainerUI::SetChildVAlign(UINT iVAlign)
-{
+void CContainerUI::SetChildVAlign(UINT iVAlign) {
     m_iChildVAlign = iVAlign;
     NeedUpdate();
 }
 
-bool CContainerUI::IsAutoDestroy() const { return m_bAutoDestroy; }
+bool CContainerUI::IsAutoDestroy() const {
+    return m_bAutoDestroy;
+}
 
-void CContainerUI::SetAutoDestroy(bool bAuto) { m_bAutoDestroy = bAuto; }
+void CContainerUI::SetAutoDestroy(bool bAuto) {
+    m_bAutoDestroy = bAuto;
+}
 
-bool CContainerUI::IsDelayedDestroy() const { return m_bDelayedDestroy; }
+bool CContainerUI::IsDelayedDestroy() const {
+    return m_bDelayedDestroy;
+}
 
-void CContainerUI::SetDelayedDestroy(bool bDelayed) { m_bDelayedDestroy = bDelayed; }
+void CContainerUI::SetDelayedDestroy(bool bDelayed) {
+    m_bDelayedDestroy = bDelayed;
+}
 
-bool CContainerUI::IsMouseChildEnabled() const { return m_bMouseChildEnabled; }
+bool CContainerUI::IsMouseChildEnabled() const {
+    return m_bMouseChildEnabled;
+}
 
-void CContainerUI::SetMouseChildEnabled(bool bEnable) { m_bMouseChildEnabled = bEnable; }
+void CContainerUI::SetMouseChildEnabled(bool bEnable) {
+    m_bMouseChildEnabled = bEnable;
+}
 
-int CContainerUI::FindSelectable(int iIndex, bool bForward) const
-{
+int CContainerUI::FindSelectable(int iIndex, bool bForward) const {
     if (GetCount() == 0) return -1;
     if (iIndex >= GetCount()) iIndex = GetCount() - 1;
     if (iIndex < 0) iIndex = 0;
@@ -308,8 +302,7 @@ int CContainerUI::FindSelectable(int iIndex, bool bForward) const
     return FindSelectable(0, true);
 }
 
-void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
+void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     if (pstrName == nullptr) return;
     if (pstrValue == nullptr) pstrValue = L"";
     if (EqualsNoCase(pstrName, L"inset")) {
@@ -340,8 +333,7 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
     }
 }
 
-SIZE CContainerUI::EstimateSize(SIZE szAvailable)
-{
+SIZE CContainerUI::EstimateSize(SIZE szAvailable) {
     if (!m_bPaneVisible) return m_szAnimationCurrent;
     if (!m_bAutoCalcWidth && !m_bAutoCalcHeight) return CControlUI::EstimateSize(szAvailable);
 
@@ -370,8 +362,7 @@ SIZE CContainerUI::EstimateSize(SIZE szAvailable)
     return sz;
 }
 
-CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags)
-{
+CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) {
     if ((uFlags & UIFIND_VISIBLE) != 0 && !IsVisible()) return nullptr;
     if ((uFlags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
     const bool hitTest = (uFlags & UIFIND_HITTEST) != 0;
@@ -407,8 +398,7 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     return Proc(this, pData);
 }
 
-void CContainerUI::SetFloatPos(int iIndex)
-{
+void CContainerUI::SetFloatPos(int iIndex) {
     CControlUI* pControl = GetItemAt(iIndex);
     if (pControl == nullptr || !pControl->IsVisible() || !pControl->IsFloat()) return;
 
@@ -422,8 +412,12 @@ void CContainerUI::SetFloatPos(int iIndex)
     RECT rcCtrl{0, 0, 0, 0};
     if (uAlign != 0) {
         rcCtrl = RECT{0, 0, sz.cx, sz.cy};
-        LONG dx = (uAlign & UIALIGN_CENTER) != 0 ? (W - sz.cx) / 2 : (uAlign & UIALIGN_RIGHT) != 0 ? W - sz.cx : szXY.cx;
-        LONG dy = (uAlign & UIALIGN_VCENTER) != 0 ? (H - sz.cy) / 2 : (uAlign & UIALIGN_BOTTOM) != 0 ? H - sz.cy : szXY.cy;
+        LONG dx = (uAlign & UIALIGN_CENTER) != 0  ? (W - sz.cx) / 2
+                  : (uAlign & UIALIGN_RIGHT) != 0 ? W - sz.cx
+                                                  : szXY.cx;
+        LONG dy = (uAlign & UIALIGN_VCENTER) != 0  ? (H - sz.cy) / 2
+                  : (uAlign & UIALIGN_BOTTOM) != 0 ? H - sz.cy
+                                                   : szXY.cy;
         dx += m_rcItem.left;
         dy += m_rcItem.top;
         rcCtrl.left += dx;

@@ -55,8 +55,7 @@ public:
     CDelegateBase* Copy() const override { return new CDelegate(*this); }
 
 protected:
-    bool Invoke(void* param) override
-    {
+    bool Invoke(void* param) override {
         O* pObject = static_cast<O*>(GetObject());
         return (pObject->*m_pFn)(param);
     }
@@ -65,12 +64,13 @@ private:
     Fn m_pFn;
 };
 
-template <class O, class T> CDelegate<O, T> MakeDelegate(O* pObject, bool (T::*pFn)(void*))
-{
+template <class O, class T> CDelegate<O, T> MakeDelegate(O* pObject, bool (T::*pFn)(void*)) {
     return CDelegate<O, T>(pObject, pFn);
 }
 
-inline CDelegateStatic MakeDelegate(bool (*pFn)(void*)) { return CDelegateStatic(pFn); }
+inline CDelegateStatic MakeDelegate(bool (*pFn)(void*)) {
+    return CDelegateStatic(pFn);
+}
 
 class CEventSource {
     typedef bool (*FnType)(void*);

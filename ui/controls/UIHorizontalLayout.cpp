@@ -9,8 +9,7 @@ namespace {
 // State bit of a separator drag in progress.
 const UINT kStateCaptured = 0x40;
 
-int ClampSize(int v, int lo, int hi)
-{
+int ClampSize(int v, int lo, int hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return v;
@@ -19,34 +18,39 @@ int ClampSize(int v, int lo, int hi)
 } // namespace
 
 CHorizontalLayoutUI::CHorizontalLayoutUI()
-    : m_iSepWidth(0), m_uButtonState(0), m_ptLastMouse{0, 0}, m_rcNewPos{0, 0, 0, 0}, m_bImmMode(false)
-{
+    : m_iSepWidth(0), m_uButtonState(0), m_ptLastMouse{0, 0}, m_rcNewPos{0, 0, 0, 0}, m_bImmMode(false) {}
+
+LPCTSTR CHorizontalLayoutUI::GetClass() const {
+    return L"HorizontalLayoutUI";
 }
 
-LPCTSTR CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayoutUI"; }
-
-LPVOID CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName)
-{
+LPVOID CHorizontalLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (uiattr::EqualsNoCase(pstrName, L"HorizontalLayout")) return static_cast<CHorizontalLayoutUI*>(this);
     return CContainerUI::GetInterface(pstrName);
 }
 
-UINT CHorizontalLayoutUI::GetControlFlags() const
-{
+UINT CHorizontalLayoutUI::GetControlFlags() const {
     if (IsEnabled() && m_iSepWidth != 0) return UIFLAG_SETCURSOR;
     return 0;
 }
 
-void CHorizontalLayoutUI::SetSepWidth(int iHeight) { m_iSepWidth = iHeight; }
+void CHorizontalLayoutUI::SetSepWidth(int iHeight) {
+    m_iSepWidth = iHeight;
+}
 
-int CHorizontalLayoutUI::GetSepWidth() const { return ScaleValue(m_iSepWidth); }
+int CHorizontalLayoutUI::GetSepWidth() const {
+    return ScaleValue(m_iSepWidth);
+}
 
-void CHorizontalLayoutUI::SetSepImmMode(bool bImmediately) { m_bImmMode = bImmediately; }
+void CHorizontalLayoutUI::SetSepImmMode(bool bImmediately) {
+    m_bImmMode = bImmediately;
+}
 
-bool CHorizontalLayoutUI::IsSepImmMode() const { return m_bImmMode; }
+bool CHorizontalLayoutUI::IsSepImmMode() const {
+    return m_bImmMode;
+}
 
-void CHorizontalLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
+void CHorizontalLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     if (pstrName == nullptr) return;
     if (uiattr::EqualsNoCase(pstrName, L"sepwidth"))
         SetSepWidth(uiattr::ReadInt(pstrValue));
@@ -56,8 +60,7 @@ void CHorizontalLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
         CContainerUI::SetAttribute(pstrName, pstrValue);
 }
 
-RECT CHorizontalLayoutUI::GetThumbRect(bool bUseNew) const
-{
+RECT CHorizontalLayoutUI::GetThumbRect(bool bUseNew) const {
     const RECT& rc = ((m_uButtonState & kStateCaptured) != 0 && bUseNew) ? m_rcNewPos : m_rcItem;
     const int sep = GetSepWidth();
     if (sep > 0) return RECT{rc.right - sep, rc.top, rc.right, rc.bottom};
@@ -65,20 +68,17 @@ RECT CHorizontalLayoutUI::GetThumbRect(bool bUseNew) const
     return RECT{0, 0, 0, 0};
 }
 
-void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate)
-{
+void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     Layout(nullptr, nullptr);
 }
 
-bool CHorizontalLayoutUI::CalcPos(CControlUI* pChildControl, RECT& rc)
-{
+bool CHorizontalLayoutUI::CalcPos(CControlUI* pChildControl, RECT& rc) {
     if (pChildControl == nullptr) return false;
     return Layout(pChildControl, &rc);
 }
 
-bool CHorizontalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut)
-{
+bool CHorizontalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut) {
     RECT rc = m_rcItem;
     const RECT rcInset = GetInset();
     rc.left += rcInset.left;
@@ -99,7 +99,8 @@ bool CHorizontalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut)
         if (!pControl->IsVisible() || pControl->IsFloat()) continue;
         const RECT pad = pControl->GetPadding();
         const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH = pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
+        const int maxH =
+            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
         SIZE szLimit{szAvailable.cx, szAvailable.cy - pad.top - pad.bottom};
         if (szLimit.cx > maxW) szLimit.cx = maxW;
         if (szLimit.cy > maxH) szLimit.cy = maxH;
@@ -145,7 +146,8 @@ bool CHorizontalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut)
         const RECT pad = pControl->GetPadding();
         szRemaining -= pad.left;
         const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH = pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
+        const int maxH =
+            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
         SIZE szLimit{szRemaining, szAvailable.cy - pad.top - pad.bottom};
         if (szLimit.cx > maxW) szLimit.cx = maxW;
         if (szLimit.cy > maxH) szLimit.cy = maxH;

@@ -9,8 +9,7 @@ namespace {
 // State bit of a separator drag in progress.
 const UINT kStateCaptured = 0x40;
 
-int ClampSize(int v, int lo, int hi)
-{
+int ClampSize(int v, int lo, int hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
     return v;
@@ -19,34 +18,39 @@ int ClampSize(int v, int lo, int hi)
 } // namespace
 
 CVerticalLayoutUI::CVerticalLayoutUI()
-    : m_iSepHeight(0), m_uButtonState(0), m_ptLastMouse{0, 0}, m_rcNewPos{0, 0, 0, 0}, m_bImmMode(false)
-{
+    : m_iSepHeight(0), m_uButtonState(0), m_ptLastMouse{0, 0}, m_rcNewPos{0, 0, 0, 0}, m_bImmMode(false) {}
+
+LPCTSTR CVerticalLayoutUI::GetClass() const {
+    return L"VerticalLayoutUI";
 }
 
-LPCTSTR CVerticalLayoutUI::GetClass() const { return L"VerticalLayoutUI"; }
-
-LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName)
-{
+LPVOID CVerticalLayoutUI::GetInterface(LPCTSTR pstrName) {
     if (uiattr::EqualsNoCase(pstrName, L"VerticalLayout")) return static_cast<CVerticalLayoutUI*>(this);
     return CContainerUI::GetInterface(pstrName);
 }
 
-UINT CVerticalLayoutUI::GetControlFlags() const
-{
+UINT CVerticalLayoutUI::GetControlFlags() const {
     if (IsEnabled() && m_iSepHeight != 0) return UIFLAG_SETCURSOR;
     return 0;
 }
 
-void CVerticalLayoutUI::SetSepHeight(int iHeight) { m_iSepHeight = iHeight; }
+void CVerticalLayoutUI::SetSepHeight(int iHeight) {
+    m_iSepHeight = iHeight;
+}
 
-int CVerticalLayoutUI::GetSepHeight() const { return ScaleValue(m_iSepHeight); }
+int CVerticalLayoutUI::GetSepHeight() const {
+    return ScaleValue(m_iSepHeight);
+}
 
-void CVerticalLayoutUI::SetSepImmMode(bool bImmediately) { m_bImmMode = bImmediately; }
+void CVerticalLayoutUI::SetSepImmMode(bool bImmediately) {
+    m_bImmMode = bImmediately;
+}
 
-bool CVerticalLayoutUI::IsSepImmMode() const { return m_bImmMode; }
+bool CVerticalLayoutUI::IsSepImmMode() const {
+    return m_bImmMode;
+}
 
-void CVerticalLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
-{
+void CVerticalLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     if (pstrName == nullptr) return;
     if (uiattr::EqualsNoCase(pstrName, L"sepheight"))
         SetSepHeight(uiattr::ReadInt(pstrValue));
@@ -56,8 +60,7 @@ void CVerticalLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue)
         CContainerUI::SetAttribute(pstrName, pstrValue);
 }
 
-RECT CVerticalLayoutUI::GetThumbRect(bool bUseNew) const
-{
+RECT CVerticalLayoutUI::GetThumbRect(bool bUseNew) const {
     const RECT& rc = ((m_uButtonState & kStateCaptured) != 0 && bUseNew) ? m_rcNewPos : m_rcItem;
     const int sep = GetSepHeight();
     if (sep > 0) return RECT{rc.left, rc.bottom - sep, rc.right, rc.bottom};
@@ -65,20 +68,17 @@ RECT CVerticalLayoutUI::GetThumbRect(bool bUseNew) const
     return RECT{0, 0, 0, 0};
 }
 
-void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate)
-{
+void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     Layout(nullptr, nullptr);
 }
 
-bool CVerticalLayoutUI::CalcPos(CControlUI* pChildControl, RECT& rc)
-{
+bool CVerticalLayoutUI::CalcPos(CControlUI* pChildControl, RECT& rc) {
     if (pChildControl == nullptr) return false;
     return Layout(pChildControl, &rc);
 }
 
-bool CVerticalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut)
-{
+bool CVerticalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut) {
     RECT rc = m_rcItem;
     const RECT rcInset = GetInset();
     rc.left += rcInset.left;
@@ -99,7 +99,8 @@ bool CVerticalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut)
         if (!pControl->IsVisible() || pControl->IsFloat()) continue;
         const RECT pad = pControl->GetPadding();
         const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH = pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
+        const int maxH =
+            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
         SIZE szLimit{szAvailable.cx - pad.left - pad.right, szAvailable.cy};
         if (szLimit.cx > maxW) szLimit.cx = maxW;
         if (szLimit.cy > maxH) szLimit.cy = maxH;
@@ -145,7 +146,8 @@ bool CVerticalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut)
         const RECT pad = pControl->GetPadding();
         szRemaining -= pad.top;
         const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH = pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
+        const int maxH =
+            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
         SIZE szLimit{szAvailable.cx - pad.left - pad.right, szRemaining};
         if (szLimit.cx > maxW) szLimit.cx = maxW;
         if (szLimit.cy > maxH) szLimit.cy = maxH;

@@ -7,40 +7,36 @@ namespace {
 CUIApplication* g_pApp = nullptr;
 } // namespace
 
-CUIApplication* UIGetApp() { return g_pApp; }
+CUIApplication* UIGetApp() {
+    return g_pApp;
+}
 
 CUIApplication::CUIApplication()
-    : m_hInstance(nullptr), m_nResType(0), m_bCachedResourceZip(false), m_nZipResourceID(0), m_bSingleApp(false),
-      m_hMutex(nullptr), m_uActivateMsg(0)
-{
+    : m_hInstance(nullptr), m_nResType(0), m_bCachedResourceZip(false), m_nZipResourceID(0),
+      m_bSingleApp(false), m_hMutex(nullptr), m_uActivateMsg(0) {
     g_pApp = this;
 }
 
-CUIApplication::~CUIApplication()
-{
+CUIApplication::~CUIApplication() {
     // Never leave UIGetApp pointing at a destroyed object.
-    if (g_pApp == this)
-        g_pApp = nullptr;
+    if (g_pApp == this) g_pApp = nullptr;
 }
 
-void CUIApplication::SetResType_File(LPCTSTR pstrResourcePath)
-{
+void CUIApplication::SetResType_File(LPCTSTR pstrResourcePath) {
     m_nResType = ResFile;
     m_strResourcePath = pstrResourcePath;
 }
 
 void CUIApplication::SetResType_Resource(LPCTSTR pstrResourcePath, LPCTSTR pstrResourceName,
-                                         LPCTSTR pstrResourceType)
-{
+                                         LPCTSTR pstrResourceType) {
     m_nResType = ResResource;
     m_strResourcePath = pstrResourcePath;
     m_strResourceName = pstrResourceName;
     m_strResourceTypeName = pstrResourceType;
 }
 
-void CUIApplication::SetResType_ZIP(LPCTSTR pstrResourcePath, LPCTSTR pstrZipFileName, bool bCachedResourceZip,
-                                    LPCTSTR pstrPassword)
-{
+void CUIApplication::SetResType_ZIP(LPCTSTR pstrResourcePath, LPCTSTR pstrZipFileName,
+                                    bool bCachedResourceZip, LPCTSTR pstrPassword) {
     m_nResType = ResZip;
     m_strResourcePath = pstrResourcePath;
     m_strZipFileName = pstrZipFileName;
@@ -49,8 +45,7 @@ void CUIApplication::SetResType_ZIP(LPCTSTR pstrResourcePath, LPCTSTR pstrZipFil
 }
 
 void CUIApplication::SetResType_ZipResource(LPCTSTR pstrResourcePath, LPCTSTR pstrPassword, WORD nResourceID,
-                                            LPCTSTR pstrResourceType)
-{
+                                            LPCTSTR pstrResourceType) {
     m_nResType = ResZipResource;
     m_strResourcePath = pstrResourcePath;
     m_strPassword = pstrPassword;
@@ -58,27 +53,22 @@ void CUIApplication::SetResType_ZipResource(LPCTSTR pstrResourcePath, LPCTSTR ps
     m_strZipResourceType = pstrResourceType;
 }
 
-bool CUIApplication::SetSingleApplication(bool bSingle, LPCTSTR pstrName)
-{
-    if (pstrName == nullptr || *pstrName == 0)
-        return false;
+bool CUIApplication::SetSingleApplication(bool bSingle, LPCTSTR pstrName) {
+    if (pstrName == nullptr || *pstrName == 0) return false;
     m_bSingleApp = bSingle;
     m_strSingleName = pstrName;
     return true;
 }
 
-bool CUIApplication::InitInstance(HINSTANCE hInstance)
-{
-    if (FAILED(::CoInitialize(nullptr)))
-        return false;
+bool CUIApplication::InitInstance(HINSTANCE hInstance) {
+    if (FAILED(::CoInitialize(nullptr))) return false;
     ::OleInitialize(nullptr);
     m_hInstance = hInstance;
     CPaintManagerUI::SetInstance(hInstance);
     m_strAppPath = CPaintManagerUI::GetInstancePath();
     InitResource();
 
-    if (!m_bSingleApp || m_strSingleName.IsEmpty())
-        return true;
+    if (!m_bSingleApp || m_strSingleName.IsEmpty()) return true;
     m_uActivateMsg = ::RegisterWindowMessageW(m_strSingleName);
     ::SetLastError(ERROR_SUCCESS);
     m_hMutex = ::CreateMutexW(nullptr, FALSE, m_strSingleName);
@@ -91,8 +81,7 @@ bool CUIApplication::InitInstance(HINSTANCE hInstance)
     return true;
 }
 
-void CUIApplication::InitResource()
-{
+void CUIApplication::InitResource() {
     CPaintManagerUI::SetResourceType(m_nResType);
     switch (CPaintManagerUI::GetResourceType()) {
     case ResFile:
@@ -112,11 +101,9 @@ void CUIApplication::InitResource()
         CPaintManagerUI::SetResourcePath(m_strAppPath + m_strResourcePath);
         HINSTANCE module = CPaintManagerUI::GetResourceDll();
         HRSRC hResource = ::FindResourceW(module, MAKEINTRESOURCEW(m_nZipResourceID), m_strZipResourceType);
-        if (hResource == nullptr)
-            break;
+        if (hResource == nullptr) break;
         HGLOBAL hGlobal = ::LoadResource(module, hResource);
-        if (hGlobal == nullptr)
-            break;
+        if (hGlobal == nullptr) break;
         DWORD size = ::SizeofResource(module, hResource);
         if (size != 0) {
             // Module resource memory lives as long as the process: the archive reads it in place.
@@ -131,8 +118,7 @@ void CUIApplication::InitResource()
     }
 }
 
-int CUIApplication::ExitInstance()
-{
+int CUIApplication::ExitInstance() {
     if (m_hMutex != nullptr) {
         ::CloseHandle(m_hMutex);
         m_hMutex = nullptr;

@@ -15,7 +15,8 @@ public:
 
     // Where the skin lives (ResFile, ResResource, ResZip, ResZipResource).
     virtual void SetResType_File(LPCTSTR pstrResourcePath);
-    virtual void SetResType_Resource(LPCTSTR pstrResourcePath, LPCTSTR pstrResourceName, LPCTSTR pstrResourceType);
+    virtual void SetResType_Resource(LPCTSTR pstrResourcePath, LPCTSTR pstrResourceName,
+                                     LPCTSTR pstrResourceType);
     // The zip file lives in the resource folder: resource path + zip file name.
     virtual void SetResType_ZIP(LPCTSTR pstrResourcePath, LPCTSTR pstrZipFileName, bool bCachedResourceZip,
                                 LPCTSTR pstrPassword);

@@ -175,49 +175,56 @@ struct UI_MSGMAP {
 };
 
 // In the class body.
-#define UI_DECLARE_MESSAGE_MAP()                                                                   \
-private:                                                                                           \
-    static const UI_MSGMAP_ENTRY _messageEntries[];                                                \
-                                                                                                   \
-protected:                                                                                         \
-    static const UI_MSGMAP messageMap;                                                             \
-    static const UI_MSGMAP* _GetBaseMessageMap();                                                  \
-                                                                                                   \
-public:                                                                                            \
-    const UI_MSGMAP* GetMessageMap() const override;                                               \
-                                                                                                   \
+#define UI_DECLARE_MESSAGE_MAP()                                                                             \
+private:                                                                                                     \
+    static const UI_MSGMAP_ENTRY _messageEntries[];                                                          \
+                                                                                                             \
+protected:                                                                                                   \
+    static const UI_MSGMAP messageMap;                                                                       \
+    static const UI_MSGMAP* _GetBaseMessageMap();                                                            \
+                                                                                                             \
+public:                                                                                                      \
+    const UI_MSGMAP* GetMessageMap() const override;                                                         \
+                                                                                                             \
 private:
 
 // In one source file: UI_BEGIN_MESSAGE_MAP(CMyWnd, CBase) entries... UI_END_MESSAGE_MAP()
-#define UI_BEGIN_MESSAGE_MAP(theClass, baseClass)                                                  \
-    const UI_MSGMAP* theClass::_GetBaseMessageMap() { return &baseClass::messageMap; }            \
-    const UI_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; }            \
-    const UI_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap, &theClass::_messageEntries[0]}; \
+#define UI_BEGIN_MESSAGE_MAP(theClass, baseClass)                                                            \
+    const UI_MSGMAP* theClass::_GetBaseMessageMap() {                                                        \
+        return &baseClass::messageMap;                                                                       \
+    }                                                                                                        \
+    const UI_MSGMAP* theClass::GetMessageMap() const {                                                       \
+        return &theClass::messageMap;                                                                        \
+    }                                                                                                        \
+    const UI_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap, &theClass::_messageEntries[0]};   \
     const UI_MSGMAP_ENTRY theClass::_messageEntries[] = {
 
-#define UI_END_MESSAGE_MAP()                                                                       \
-    { CUIString(), CUIString(), UISig_end, {.pfn_vn = nullptr} }                                               \
-    }                                                                                              \
+#define UI_END_MESSAGE_MAP()                                                                                 \
+    {                                                                                                        \
+        CUIString(), CUIString(), UISig_end, {                                                               \
+            .pfn_vn = nullptr                                                                                \
+        }                                                                                                    \
+    }                                                                                                        \
+    }                                                                                                        \
     ;
 
 // void handler(TNotifyUI&) for a type from any sender.
-#define UI_ON_MSGTYPE(msgtype, memberFxn)                                                          \
+#define UI_ON_MSGTYPE(msgtype, memberFxn)                                                                    \
     {CUIString(msgtype), CUIString(), UISig_vn, {.pfn_vn = static_cast<UI_PMSG>(&memberFxn)}},
 
 // void handler(TNotifyUI&) for a type from the named sender.
-#define UI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn)                                         \
+#define UI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn)                                                   \
     {CUIString(msgtype), CUIString(ctrname), UISig_vn, {.pfn_vn = static_cast<UI_PMSG>(&memberFxn)}},
 
 #define UI_ON_CLICK_CTRNAME(ctrname, memberFxn) UI_ON_MSGTYPE_CTRNAME(UI_MSGTYPE_CLICK, ctrname, memberFxn)
-#define UI_ON_SELECTCHANGED_CTRNAME(ctrname, memberFxn)                                            \
+#define UI_ON_SELECTCHANGED_CTRNAME(ctrname, memberFxn)                                                      \
     UI_ON_MSGTYPE_CTRNAME(UI_MSGTYPE_SELECTCHANGED, ctrname, memberFxn)
-#define UI_ON_KILLFOCUS_CTRNAME(ctrname, memberFxn)                                                \
+#define UI_ON_KILLFOCUS_CTRNAME(ctrname, memberFxn)                                                          \
     UI_ON_MSGTYPE_CTRNAME(UI_MSGTYPE_KILLFOCUS, ctrname, memberFxn)
 
 // LRESULT handler(WPARAM, LPARAM) for a type from the named sender (empty: any).
-#define UI_ON_MSGTYPE_LWL(msgtype, ctrname, memberFxn)                                             \
-    {CUIString(msgtype), CUIString(ctrname), UISig_lwl,                                            \
-     {.pfn_lwl = static_cast<UI_PMSG_LWL>(&memberFxn)}},
+#define UI_ON_MSGTYPE_LWL(msgtype, ctrname, memberFxn)                                                       \
+    {CUIString(msgtype), CUIString(ctrname), UISig_lwl, {.pfn_lwl = static_cast<UI_PMSG_LWL>(&memberFxn)}},
 
 // Dispatches notifications through the message map of the most derived class, or through
 // the pump of a virtual window when the notification names one.

@@ -49,29 +49,25 @@ UI_ON_MSGTYPE(L"gridgetdispinfo", CUIFrmBase::OnNotityGridGetDispInfo)
 UI_ON_MSGTYPE(L"scinotify", CUIFrmBase::OnNotifySciNotify)
 UI_END_MESSAGE_MAP()
 
-void CUIFrmBase::Notify(TNotifyUI& msg) { NotifyPump(msg); }
+void CUIFrmBase::Notify(TNotifyUI& msg) {
+    NotifyPump(msg);
+}
 
-bool CUIFrmBase::IsControl(const TNotifyUI& msg, const CControlUI* pControl) const
-{
+bool CUIFrmBase::IsControl(const TNotifyUI& msg, const CControlUI* pControl) const {
     return msg.pSender != nullptr && msg.pSender == pControl;
 }
 
-bool CUIFrmBase::IsControl(const TNotifyUI& msg, LPCTSTR pstrName) const
-{
-    if (msg.pSender == nullptr || pstrName == nullptr)
-        return false;
+bool CUIFrmBase::IsControl(const TNotifyUI& msg, LPCTSTR pstrName) const {
+    if (msg.pSender == nullptr || pstrName == nullptr) return false;
     return msg.pSender->GetName().CompareNoCase(pstrName) == 0;
 }
 
-bool CUIFrmBase::IsClass(const TNotifyUI& msg, LPCTSTR pstrClass) const
-{
-    if (msg.pSender == nullptr || pstrClass == nullptr)
-        return false;
+bool CUIFrmBase::IsClass(const TNotifyUI& msg, LPCTSTR pstrClass) const {
+    if (msg.pSender == nullptr || pstrClass == nullptr) return false;
     LPCTSTR cls = msg.pSender->GetClass();
     return cls != nullptr && ::lstrcmpiW(cls, pstrClass) == 0;
 }
 
-bool CUIFrmBase::IsInterface(const TNotifyUI& msg, LPCTSTR pstrName) const
-{
+bool CUIFrmBase::IsInterface(const TNotifyUI& msg, LPCTSTR pstrName) const {
     return msg.pSender != nullptr && pstrName != nullptr && msg.pSender->GetInterface(pstrName) != nullptr;
 }

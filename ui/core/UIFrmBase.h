@@ -6,8 +6,8 @@
 #include "ui/platform/win32.h"
 
 class CPaintManagerUI;
-struct MenuCmd;    // a context menu's command record
-class CMenuCmdUI;  // a context menu's command-state query
+struct MenuCmd;   // a context menu's command record
+class CMenuCmdUI; // a context menu's command-state query
 
 class CUIFrmBase : public CNotifyPump {
     UI_DECLARE_MESSAGE_MAP()

@@ -146,8 +146,8 @@ public:
     bool AddFontArray(LPCTSTR pstrPath);
 
     const TImageInfo* AddImage(LPCTSTR bitmap, LPCTSTR type = nullptr, DWORD mask = 0, int width = 0,
-                               int height = 0, DWORD fillcolor = 0, bool bUseHSL = false, bool bShared = false,
-                               HINSTANCE instance = nullptr);
+                               int height = 0, DWORD fillcolor = 0, bool bUseHSL = false,
+                               bool bShared = false, HINSTANCE instance = nullptr);
     const TImageInfo* GetImage(LPCTSTR bitmap);
     void RemoveImage(LPCTSTR bitmap, bool bShared = false);
     void RemoveAllImages(bool bShared = false);

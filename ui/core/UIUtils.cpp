@@ -19,8 +19,10 @@ bool ReadNumberList(LPCTSTR text, LONG* out, int count) {
         long v = wcstol(p, &end, 10);
         out[i] = static_cast<LONG>(v);
         p = end;
-        if (*p != 0) ++p; // the separator
-        else if (i + 1 < count) return false;
+        if (*p != 0)
+            ++p; // the separator
+        else if (i + 1 < count)
+            return false;
     }
     return true;
 }
@@ -30,7 +32,9 @@ bool ReadNumberList(LPCTSTR text, LONG* out, int count) {
 /////////////////////////////////////////////////////////////////////////////////////
 // CUIPoint, CUISize, CUIRect
 
-CUIPoint::CUIPoint() { x = y = 0; }
+CUIPoint::CUIPoint() {
+    x = y = 0;
+}
 CUIPoint::CUIPoint(const POINT& src) {
     x = src.x;
     y = src.y;
@@ -44,7 +48,9 @@ CUIPoint::CUIPoint(LPARAM lParam) {
     y = GET_Y_LPARAM(lParam);
 }
 
-CUISize::CUISize() { cx = cy = 0; }
+CUISize::CUISize() {
+    cx = cy = 0;
+}
 CUISize::CUISize(const SIZE& src) {
     cx = src.cx;
     cy = src.cy;
@@ -57,7 +63,9 @@ CUISize::CUISize(int _cx, int _cy) {
     cx = _cx;
     cy = _cy;
 }
-CUISize::CUISize(LPCTSTR pstrValue) { FromString(pstrValue); }
+CUISize::CUISize(LPCTSTR pstrValue) {
+    FromString(pstrValue);
+}
 
 bool CUISize::FromString(LPCTSTR pstrValue) {
     LONG v[2] = {0, 0};
@@ -73,7 +81,9 @@ CUIString CUISize::ToString() const {
     return s;
 }
 
-CUIRect::CUIRect() { left = top = right = bottom = 0; }
+CUIRect::CUIRect() {
+    left = top = right = bottom = 0;
+}
 CUIRect::CUIRect(const RECT& src) {
     left = src.left;
     top = src.top;
@@ -86,7 +96,9 @@ CUIRect::CUIRect(int iLeft, int iTop, int iRight, int iBottom) {
     right = iRight;
     bottom = iBottom;
 }
-CUIRect::CUIRect(LPCTSTR pstrValue) { FromString(pstrValue); }
+CUIRect::CUIRect(LPCTSTR pstrValue) {
+    FromString(pstrValue);
+}
 
 bool CUIRect::FromString(LPCTSTR pstrValue) {
     LONG v[4] = {0, 0, 0, 0};
@@ -105,10 +117,18 @@ CUIString CUIRect::ToString() const {
     return s;
 }
 
-int CUIRect::GetWidth() const { return right - left; }
-int CUIRect::GetHeight() const { return bottom - top; }
-void CUIRect::Empty() { left = top = right = bottom = 0; }
-bool CUIRect::IsNull() const { return left == 0 && right == 0 && top == 0 && bottom == 0; }
+int CUIRect::GetWidth() const {
+    return right - left;
+}
+int CUIRect::GetHeight() const {
+    return bottom - top;
+}
+void CUIRect::Empty() {
+    left = top = right = bottom = 0;
+}
+bool CUIRect::IsNull() const {
+    return left == 0 && right == 0 && top == 0 && bottom == 0;
+}
 
 void CUIRect::Join(const RECT& rc) {
     left = std::min(left, rc.left);
@@ -142,10 +162,14 @@ void CUIRect::Inflate(int cx, int cy) {
     bottom += cy;
 }
 
-void CUIRect::Deflate(int cx, int cy) { Inflate(-cx, -cy); }
+void CUIRect::Deflate(int cx, int cy) {
+    Inflate(-cx, -cy);
+}
 
 namespace {
-bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool IsEmptyRect(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
 } // namespace
 
 // As the system's UnionRect: an empty rectangle does not count.
@@ -197,7 +221,9 @@ void CUIRect::AlignRect(const RECT& rcOuter, UINT uAlign) {
 /////////////////////////////////////////////////////////////////////////////////////
 // CUIString
 
-CUIString::CUIString() : m_pstr(m_szBuffer) { m_szBuffer[0] = 0; }
+CUIString::CUIString() : m_pstr(m_szBuffer) {
+    m_szBuffer[0] = 0;
+}
 
 CUIString::CUIString(const TCHAR ch) : m_pstr(m_szBuffer) {
     m_szBuffer[0] = ch;
@@ -218,11 +244,17 @@ CUIString::~CUIString() {
     if (m_pstr != m_szBuffer) free(m_pstr);
 }
 
-int CUIString::GetLength() const { return static_cast<int>(wcslen(m_pstr)); }
+int CUIString::GetLength() const {
+    return static_cast<int>(wcslen(m_pstr));
+}
 
-CUIString::operator LPCTSTR() const { return m_pstr; }
+CUIString::operator LPCTSTR() const {
+    return m_pstr;
+}
 
-LPCTSTR CUIString::GetData() const { return m_pstr; }
+LPCTSTR CUIString::GetData() const {
+    return m_pstr;
+}
 
 void CUIString::Empty() {
     if (m_pstr != m_szBuffer) free(m_pstr);
@@ -230,7 +262,9 @@ void CUIString::Empty() {
     m_szBuffer[0] = 0;
 }
 
-bool CUIString::IsEmpty() const { return m_pstr[0] == 0; }
+bool CUIString::IsEmpty() const {
+    return m_pstr[0] == 0;
+}
 
 void CUIString::Append(LPCTSTR pstr) {
     if (pstr == nullptr || *pstr == 0) return;
@@ -271,9 +305,13 @@ void CUIString::Assign(LPCTSTR pstr, int cchMax) {
     m_pstr = block;
 }
 
-TCHAR CUIString::GetAt(int nIndex) const { return m_pstr[nIndex]; }
+TCHAR CUIString::GetAt(int nIndex) const {
+    return m_pstr[nIndex];
+}
 
-TCHAR CUIString::operator[](int nIndex) const { return m_pstr[nIndex]; }
+TCHAR CUIString::operator[](int nIndex) const {
+    return m_pstr[nIndex];
+}
 
 const CUIString& CUIString::operator=(const CUIString& src) {
     if (this != &src) Assign(src.m_pstr);
@@ -344,25 +382,51 @@ CUIString CUIString::operator+(const TCHAR ch) const {
     return sTemp;
 }
 
-bool CUIString::operator==(LPCTSTR str) const { return Compare(str) == 0; }
-bool CUIString::operator!=(LPCTSTR str) const { return Compare(str) != 0; }
-bool CUIString::operator<=(LPCTSTR str) const { return Compare(str) <= 0; }
-bool CUIString::operator<(LPCTSTR str) const { return Compare(str) < 0; }
-bool CUIString::operator>=(LPCTSTR str) const { return Compare(str) >= 0; }
-bool CUIString::operator>(LPCTSTR str) const { return Compare(str) > 0; }
+bool CUIString::operator==(LPCTSTR str) const {
+    return Compare(str) == 0;
+}
+bool CUIString::operator!=(LPCTSTR str) const {
+    return Compare(str) != 0;
+}
+bool CUIString::operator<=(LPCTSTR str) const {
+    return Compare(str) <= 0;
+}
+bool CUIString::operator<(LPCTSTR str) const {
+    return Compare(str) < 0;
+}
+bool CUIString::operator>=(LPCTSTR str) const {
+    return Compare(str) >= 0;
+}
+bool CUIString::operator>(LPCTSTR str) const {
+    return Compare(str) > 0;
+}
 
-bool operator==(LPCTSTR lhs, const CUIString& rhs) { return rhs.Compare(lhs) == 0; }
-bool operator!=(LPCTSTR lhs, const CUIString& rhs) { return rhs.Compare(lhs) != 0; }
+bool operator==(LPCTSTR lhs, const CUIString& rhs) {
+    return rhs.Compare(lhs) == 0;
+}
+bool operator!=(LPCTSTR lhs, const CUIString& rhs) {
+    return rhs.Compare(lhs) != 0;
+}
 
-void CUIString::SetAt(int nIndex, TCHAR ch) { m_pstr[nIndex] = ch; }
+void CUIString::SetAt(int nIndex, TCHAR ch) {
+    m_pstr[nIndex] = ch;
+}
 
-int CUIString::Compare(LPCTSTR lpsz) const { return wcscmp(m_pstr, lpsz ? lpsz : L""); }
+int CUIString::Compare(LPCTSTR lpsz) const {
+    return wcscmp(m_pstr, lpsz ? lpsz : L"");
+}
 
-int CUIString::CompareNoCase(LPCTSTR lpsz) const { return lstrcmpiW(m_pstr, lpsz ? lpsz : L""); }
+int CUIString::CompareNoCase(LPCTSTR lpsz) const {
+    return lstrcmpiW(m_pstr, lpsz ? lpsz : L"");
+}
 
-void CUIString::MakeUpper() { CharUpperW(m_pstr); }
+void CUIString::MakeUpper() {
+    CharUpperW(m_pstr);
+}
 
-void CUIString::MakeLower() { CharLowerW(m_pstr); }
+void CUIString::MakeLower() {
+    CharLowerW(m_pstr);
+}
 
 CUIString CUIString::Left(int iLength) const {
     iLength = std::clamp(iLength, 0, GetLength());
@@ -490,7 +554,9 @@ CStdPtrArray& CStdPtrArray::operator=(const CStdPtrArray& src) {
     return *this;
 }
 
-CStdPtrArray::~CStdPtrArray() { free(m_ppVoid); }
+CStdPtrArray::~CStdPtrArray() {
+    free(m_ppVoid);
+}
 
 void CStdPtrArray::Empty() {
     free(m_ppVoid);
@@ -509,7 +575,9 @@ void CStdPtrArray::Resize(int iSize) {
     RebuildIndexMap();
 }
 
-bool CStdPtrArray::IsEmpty() const { return m_nCount == 0; }
+bool CStdPtrArray::IsEmpty() const {
+    return m_nCount == 0;
+}
 
 bool CStdPtrArray::Grow() {
     int newSize = m_nAllocated > 0 ? m_nAllocated * 2 : 11;
@@ -537,7 +605,8 @@ bool CStdPtrArray::InsertAt(int iIndex, LPVOID pData) {
         --m_nCount;
         return false;
     }
-    memmove(&m_ppVoid[iIndex + 1], &m_ppVoid[iIndex], static_cast<size_t>(m_nCount - iIndex - 1) * sizeof(LPVOID));
+    memmove(&m_ppVoid[iIndex + 1], &m_ppVoid[iIndex],
+            static_cast<size_t>(m_nCount - iIndex - 1) * sizeof(LPVOID));
     m_ppVoid[iIndex] = pData;
     RebuildIndexMap();
     return true;
@@ -553,7 +622,8 @@ bool CStdPtrArray::SetAt(int iIndex, LPVOID pData) {
 bool CStdPtrArray::Remove(int iIndex) {
     if (iIndex < 0 || iIndex >= m_nCount) return false;
     if (iIndex < --m_nCount)
-        memmove(m_ppVoid + iIndex, m_ppVoid + iIndex + 1, static_cast<size_t>(m_nCount - iIndex) * sizeof(LPVOID));
+        memmove(m_ppVoid + iIndex, m_ppVoid + iIndex + 1,
+                static_cast<size_t>(m_nCount - iIndex) * sizeof(LPVOID));
     RebuildIndexMap();
     return true;
 }
@@ -568,16 +638,22 @@ int CStdPtrArray::Find(LPVOID pData) const {
     return -1;
 }
 
-int CStdPtrArray::GetSize() const { return m_nCount; }
+int CStdPtrArray::GetSize() const {
+    return m_nCount;
+}
 
-LPVOID* CStdPtrArray::GetData() { return m_ppVoid; }
+LPVOID* CStdPtrArray::GetData() {
+    return m_ppVoid;
+}
 
 LPVOID CStdPtrArray::GetAt(int iIndex) const {
     if (iIndex < 0 || iIndex >= m_nCount) return nullptr;
     return m_ppVoid[iIndex];
 }
 
-LPVOID CStdPtrArray::operator[](int iIndex) const { return m_ppVoid[iIndex]; }
+LPVOID CStdPtrArray::operator[](int iIndex) const {
+    return m_ppVoid[iIndex];
+}
 
 void CStdPtrArray::SetSaveIndexMap(bool bSaveIndexMap) {
     m_bSaveIndexMap = bSaveIndexMap;
@@ -598,12 +674,15 @@ CStdValArray::CStdValArray(int iElementSize, int iPreallocSize)
     : m_pVoid(nullptr), m_iElementSize(iElementSize > 0 ? iElementSize : 1), m_nCount(0),
       m_nAllocated(iPreallocSize > 0 ? iPreallocSize : 0) {
     if (m_nAllocated > 0) {
-        m_pVoid = static_cast<LPBYTE>(malloc(static_cast<size_t>(m_nAllocated) * static_cast<size_t>(m_iElementSize)));
+        m_pVoid = static_cast<LPBYTE>(
+            malloc(static_cast<size_t>(m_nAllocated) * static_cast<size_t>(m_iElementSize)));
         if (m_pVoid == nullptr) m_nAllocated = 0;
     }
 }
 
-CStdValArray::~CStdValArray() { free(m_pVoid); }
+CStdValArray::~CStdValArray() {
+    free(m_pVoid);
+}
 
 void CStdValArray::Empty() {
     free(m_pVoid);
@@ -611,13 +690,15 @@ void CStdValArray::Empty() {
     m_nCount = m_nAllocated = 0;
 }
 
-bool CStdValArray::IsEmpty() const { return m_nCount == 0; }
+bool CStdValArray::IsEmpty() const {
+    return m_nCount == 0;
+}
 
 bool CStdValArray::Add(LPCVOID pData) {
     if (++m_nCount >= m_nAllocated) {
         int newSize = m_nAllocated > 0 ? m_nAllocated * 2 : 11;
-        auto* grown =
-            static_cast<LPBYTE>(realloc(m_pVoid, static_cast<size_t>(newSize) * static_cast<size_t>(m_iElementSize)));
+        auto* grown = static_cast<LPBYTE>(
+            realloc(m_pVoid, static_cast<size_t>(newSize) * static_cast<size_t>(m_iElementSize)));
         if (grown == nullptr) {
             --m_nCount;
             return false;
@@ -640,9 +721,13 @@ bool CStdValArray::Remove(int iIndex) {
     return true;
 }
 
-int CStdValArray::GetSize() const { return m_nCount; }
+int CStdValArray::GetSize() const {
+    return m_nCount;
+}
 
-LPVOID CStdValArray::GetData() { return m_pVoid; }
+LPVOID CStdValArray::GetData() {
+    return m_pVoid;
+}
 
 LPVOID CStdValArray::GetAt(int iIndex) const {
     if (iIndex < 0 || iIndex >= m_nCount) return nullptr;
@@ -745,8 +830,10 @@ bool CStdStringPtrMap::Remove(LPCTSTR key) {
     UINT slot = BucketOf(key);
     for (TITEM* pItem = m_aT[slot]; pItem != nullptr; pItem = pItem->pNext) {
         if (pItem->Key == key) {
-            if (pItem->pPrev) pItem->pPrev->pNext = pItem->pNext;
-            else m_aT[slot] = pItem->pNext;
+            if (pItem->pPrev)
+                pItem->pPrev->pNext = pItem->pNext;
+            else
+                m_aT[slot] = pItem->pNext;
             if (pItem->pNext) pItem->pNext->pPrev = pItem->pPrev;
             delete pItem;
             m_nCount--;
@@ -756,7 +843,9 @@ bool CStdStringPtrMap::Remove(LPCTSTR key) {
     return false;
 }
 
-int CStdStringPtrMap::GetSize() const { return m_nCount; }
+int CStdStringPtrMap::GetSize() const {
+    return m_nCount;
+}
 
 LPCTSTR CStdStringPtrMap::GetAt(int iIndex) const {
     if (iIndex < 0 || iIndex >= m_nCount) return nullptr;
@@ -769,4 +858,6 @@ LPCTSTR CStdStringPtrMap::GetAt(int iIndex) const {
     return nullptr;
 }
 
-LPCTSTR CStdStringPtrMap::operator[](int nIndex) const { return GetAt(nIndex); }
+LPCTSTR CStdStringPtrMap::operator[](int nIndex) const {
+    return GetAt(nIndex);
+}

@@ -15,8 +15,8 @@ namespace {
 // Markup can nest, and include itself, without end: building stops at these bounds rather
 // than exhausting the stack or looping. Elements below the depth bound and includes past the
 // budget are not built. The bounds are far above what any real window uses.
-const int kMaxBuildDepth = 256;   // nested elements and includes, across builders
-const int kMaxIncludes = 4096;    // include expansions within one outermost build
+const int kMaxBuildDepth = 256; // nested elements and includes, across builders
+const int kMaxIncludes = 4096;  // include expansions within one outermost build
 
 // Builds nest through includes on the UI thread; the counters span all builders on it.
 thread_local int t_buildDepth = 0;
@@ -25,19 +25,19 @@ thread_local int t_includes = 0;
 class BuildDepthGuard {
 public:
     BuildDepthGuard() { t_buildDepth++; }
-    ~BuildDepthGuard()
-    {
+    ~BuildDepthGuard() {
         if (--t_buildDepth == 0) t_includes = 0;
     }
     BuildDepthGuard(const BuildDepthGuard&) = delete;
     BuildDepthGuard& operator=(const BuildDepthGuard&) = delete;
 };
 
-bool NameIs(LPCTSTR name, LPCTSTR what) { return name != nullptr && lstrcmpiW(name, what) == 0; }
+bool NameIs(LPCTSTR name, LPCTSTR what) {
+    return name != nullptr && lstrcmpiW(name, what) == 0;
+}
 
 // Reads a module resource into the document; false when it is missing or empty.
-bool LoadResourceMarkup(CXmlDocumentUI& xml, STRINGorID id, LPCTSTR type, HINSTANCE instance)
-{
+bool LoadResourceMarkup(CXmlDocumentUI& xml, STRINGorID id, LPCTSTR type, HINSTANCE instance) {
     HINSTANCE module = instance != nullptr ? instance : CPaintManagerUI::GetResourceDll();
     HRSRC hResource = FindResourceW(module, id.m_lpstr, type);
     if (hResource == nullptr) return false;
@@ -50,16 +50,16 @@ bool LoadResourceMarkup(CXmlDocumentUI& xml, STRINGorID id, LPCTSTR type, HINSTA
 }
 
 // Elements that declare resources rather than controls.
-bool IsResourceElement(LPCTSTR name)
-{
-    return NameIs(name, L"Image") || NameIs(name, L"Font") || NameIs(name, L"Default") || NameIs(name, L"Style") ||
-           NameIs(name, L"Script") || NameIs(name, L"Import");
+bool IsResourceElement(LPCTSTR name) {
+    return NameIs(name, L"Image") || NameIs(name, L"Font") || NameIs(name, L"Default") ||
+           NameIs(name, L"Style") || NameIs(name, L"Script") || NameIs(name, L"Import");
 }
 
-CUIString SkinFileOf(CLangPackageUI* pkg) { return CUIString(pkg != nullptr ? pkg->GetSkinFile() : L""); }
+CUIString SkinFileOf(CLangPackageUI* pkg) {
+    return CUIString(pkg != nullptr ? pkg->GetSkinFile() : L"");
+}
 
-void ReportUnknownControl(LPCTSTR skinFile, LPCTSTR className)
-{
+void ReportUnknownControl(LPCTSTR skinFile, LPCTSTR className) {
     CUIString text;
     text.Format(L"CDialogBuilder::_Parse Error\r\nFile: %s\r\nControl: %s", skinFile, className);
     MessageBoxW(nullptr, text, L"Create Control Failed", MB_OK);
@@ -69,15 +69,20 @@ void ReportUnknownControl(LPCTSTR skinFile, LPCTSTR className)
 
 CDialogBuilder::CDialogBuilder() : m_pCallback(nullptr), m_pstrtype(nullptr), m_instance(nullptr) {}
 
-CXmlDocumentUI* CDialogBuilder::GetMarkup() { return &m_xml; }
+CXmlDocumentUI* CDialogBuilder::GetMarkup() {
+    return &m_xml;
+}
 
-CUIString CDialogBuilder::GetLastErrorMessage() const { return m_xml.GetError(); }
+CUIString CDialogBuilder::GetLastErrorMessage() const {
+    return m_xml.GetError();
+}
 
-void CDialogBuilder::SetInstance(HINSTANCE instance) { m_instance = instance; }
+void CDialogBuilder::SetInstance(HINSTANCE instance) {
+    m_instance = instance;
+}
 
 CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR type, IDialogBuilderCallback* pCallback,
-                                   CPaintManagerUI* pManager, CControlUI* pParent)
-{
+                                   CPaintManagerUI* pManager, CControlUI* pParent) {
     if (pManager == nullptr) return nullptr;
     CLangPackageUI* pkg = nullptr;
     if (!xml.IsID()) {
@@ -102,11 +107,11 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, LPCTSTR type, IDialogBuilderC
 }
 
 CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
-                                   CControlUI* pParent, CLangPackageUI* pkg)
-{
+                                   CControlUI* pParent, CLangPackageUI* pkg) {
     m_pCallback = pCallback;
     CXmlNodeUI root = m_xml.first_child();
-    while (root && root.type() != node_element_ui) root = root.next_sibling();
+    while (root && root.type() != node_element_ui)
+        root = root.next_sibling();
     if (!root) return nullptr;
 
     if (pManager != nullptr) {
@@ -120,8 +125,7 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* pCallback, CPaintMana
     return _Parse(&root, pParent, pManager, pkg);
 }
 
-void CDialogBuilder::RegisterResources(CXmlNodeUI& root, CPaintManagerUI* pManager)
-{
+void CDialogBuilder::RegisterResources(CXmlNodeUI& root, CPaintManagerUI* pManager) {
     for (CXmlNodeUI node = root.first_child(); node; node = node.next_sibling()) {
         if (node.type() != node_element_ui) continue;
         CUIString sClass = node.name();
@@ -144,8 +148,8 @@ void CDialogBuilder::RegisterResources(CXmlNodeUI& root, CPaintManagerUI* pManag
             if (id >= 0) {
                 pManager->AddFont(id, sName, size, bold, underline, italic, shared);
                 if (defaultfont)
-                    pManager->SetDefaultFont(sName, pManager->GetDPIObj()->Scale(size), bold, underline, italic,
-                                             shared);
+                    pManager->SetDefaultFont(sName, pManager->GetDPIObj()->Scale(size), bold, underline,
+                                             italic, shared);
             }
         } else if (NameIs(pstrClass, L"Default")) {
             CUIString sName = node.attribute(L"name").as_string(L"");
@@ -164,8 +168,7 @@ void CDialogBuilder::RegisterResources(CXmlNodeUI& root, CPaintManagerUI* pManag
     }
 }
 
-void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pManager)
-{
+void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pManager) {
     for (CXmlAttributeUI attr = root.first_attribute(); attr; attr = attr.next_attribute()) {
         CUIString sName = attr.name();
         LPCTSTR name = sName;
@@ -207,8 +210,7 @@ void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pM
     }
 }
 
-CControlUI* CDialogBuilder::CreateControlOfClass(LPCTSTR pstrClass, CXmlNodeUI& node)
-{
+CControlUI* CDialogBuilder::CreateControlOfClass(LPCTSTR pstrClass, CXmlNodeUI& node) {
     CUIString sClassName;
     sClassName.Format(L"C%sUI", pstrClass);
     CControlUI* pControl = CControlFactory::GetInstance()->CreateControl(sClassName);
@@ -224,8 +226,7 @@ CControlUI* CDialogBuilder::CreateControlOfClass(LPCTSTR pstrClass, CXmlNodeUI& 
 }
 
 CControlUI* CDialogBuilder::_Parse(CXmlNodeUI* pRoot, CControlUI* pParent, CPaintManagerUI* pManager,
-                                   CLangPackageUI* pkg)
-{
+                                   CLangPackageUI* pkg) {
     BuildDepthGuard depth;
     if (t_buildDepth > kMaxBuildDepth) return nullptr;
     IContainerUI* pContainer = nullptr;
@@ -247,8 +248,8 @@ CControlUI* CDialogBuilder::_Parse(CXmlNodeUI* pRoot, CControlUI* pParent, CPain
                 CDialogBuilder builder;
                 builder.SetInstance(m_instance);
                 if (m_pstrtype != nullptr) {
-                    builder.Create(STRINGorID(static_cast<UINT>(uiattr::ReadInt(sSource))), m_pstrtype, m_pCallback,
-                                   pManager, pParent);
+                    builder.Create(STRINGorID(static_cast<UINT>(uiattr::ReadInt(sSource))), m_pstrtype,
+                                   m_pCallback, pManager, pParent);
                 } else {
                     builder.Create(STRINGorID(static_cast<LPCTSTR>(sSource)), nullptr, m_pCallback, pManager,
                                    pParent);

@@ -97,8 +97,9 @@ CLangPackageUI* UIGetLangPackage(CPaintManagerUI* pManager, LPCTSTR pstrSkinFile
 // The text a control shows. Resource texts go through CResourceManager with the control's
 // own text as the id; otherwise a non-empty package text for a resource id above 0 wins
 // over the control's own text.
-CUIString UIResolveControlText(CPaintManagerUI* pManager, LPCTSTR pstrSkinFile, int iResourceID, bool bResourceText,
-                               const CUIString& sOwnText, UILangText kind = UILangText::Text);
+CUIString UIResolveControlText(CPaintManagerUI* pManager, LPCTSTR pstrSkinFile, int iResourceID,
+                               bool bResourceText, const CUIString& sOwnText,
+                               UILangText kind = UILangText::Text);
 
 // Owns a paint manager's language manager, created on first use.
 class CLangManagerHolder {

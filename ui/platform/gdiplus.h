@@ -37,7 +37,15 @@ enum Status {
 };
 typedef Status GpStatus;
 
-enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitInch = 4, UnitDocument = 5, UnitMillimeter = 6 };
+enum Unit {
+    UnitWorld = 0,
+    UnitDisplay = 1,
+    UnitPixel = 2,
+    UnitPoint = 3,
+    UnitInch = 4,
+    UnitDocument = 5,
+    UnitMillimeter = 6
+};
 typedef Unit GpUnit;
 
 enum SmoothingMode {
@@ -133,7 +141,8 @@ struct GdiplusStartupOutput {
 };
 
 // Start-up is counted; every other call answers GdiplusNotInitialized while the count is 0.
-Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
+Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
+                             GdiplusStartupOutput* output);
 void WINAPI GdiplusShutdown(ULONG_PTR token);
 
 namespace DllExports {
@@ -147,7 +156,8 @@ GpStatus WINAPI GdipSetTextRenderingHint(GpGraphics* graphics, TextRenderingHint
 GpStatus WINAPI GdipCreateSolidFill(ARGB color, GpSolidFill** brush);
 GpStatus WINAPI GdipDeleteBrush(GpBrush* brush);
 // Fills blend the ARGB colour over the pixels; whole-pixel rectangles stay crisp.
-GpStatus WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height);
+GpStatus WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width,
+                                  REAL height);
 GpStatus WINAPI GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height);
 
 GpStatus WINAPI GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen);
@@ -173,10 +183,11 @@ GpStatus WINAPI GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimmi
 
 // length -1: terminated. Ellipsis trimming uses the ellipsis character U+2026.
 GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
-                               const RectF* layoutRect, const GpStringFormat* stringFormat, const GpBrush* brush);
+                               const RectF* layoutRect, const GpStringFormat* stringFormat,
+                               const GpBrush* brush);
 GpStatus WINAPI GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
-                                  const RectF* layoutRect, const GpStringFormat* stringFormat, RectF* boundingBox,
-                                  INT* codepointsFitted, INT* linesFilled);
+                                  const RectF* layoutRect, const GpStringFormat* stringFormat,
+                                  RectF* boundingBox, INT* codepointsFitted, INT* linesFilled);
 
 } // namespace DllExports
 } // namespace Gdiplus

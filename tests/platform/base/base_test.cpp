@@ -59,7 +59,8 @@ TEST(CodePages, InvalidInputIsReplacedOrRejected) {
 
 TEST(CodePages, WideToUtf8RoundTripsAndJoinsSurrogatePairs) {
     char out[32];
-    int n = WideCharToMultiByte(CP_UTF8, 0, L"\u5fae\u8f6f\u96c5\u9ed1 ok", -1, out, sizeof out, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, L"\u5fae\u8f6f\u96c5\u9ed1 ok", -1, out, sizeof out, nullptr,
+                                nullptr);
     EXPECT_EQ(n, 16);
     EXPECT_STREQ(out, "\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91 ok");
     const wchar_t pair[] = {0xD83D, 0xDE00, 0};
@@ -87,8 +88,8 @@ TEST(WideFormat, UsesTheWindowsMeaningOfConversions) {
     LONG negative = -5;
     DWORD big = 0xFFFFFFFF;
     long long wide = 1LL << 40;
-    ASSERT_GT(_snwprintf(buf, 128, L"%s|%S|%c|%ld|%lu|%I64d|%d%%|%5.1f", L"\u4e2d", "n\xC3\xA9", L'x', negative,
-                         big, wide, 7, 2.25),
+    ASSERT_GT(_snwprintf(buf, 128, L"%s|%S|%c|%ld|%lu|%I64d|%d%%|%5.1f", L"\u4e2d", "n\xC3\xA9", L'x',
+                         negative, big, wide, 7, 2.25),
               0);
     EXPECT_STREQ(buf, L"\u4e2d|n\u00e9|x|-5|4294967295|1099511627776|7%|  2.2");
 }

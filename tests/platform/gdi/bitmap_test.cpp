@@ -235,7 +235,8 @@ TEST(Seam, SurfaceDcDrawsIntoTheCallersSurfaceUnderTheSystemClip) {
     EXPECT_EQ(box.bottom, 5);
     cairo_surface_flush(s);
     auto px = [&](int x, int y) {
-        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                           y * cairo_image_surface_get_stride(s))[x];
     };
     EXPECT_EQ(px(4, 4), 0xFFFFFFFFu);
     EXPECT_EQ(px(5, 4), 0u);

@@ -4,7 +4,9 @@
 
 namespace {
 
-BLENDFUNCTION blend(BYTE constant, BYTE format) { return BLENDFUNCTION{AC_SRC_OVER, 0, constant, format}; }
+BLENDFUNCTION blend(BYTE constant, BYTE format) {
+    return BLENDFUNCTION{AC_SRC_OVER, 0, constant, format};
+}
 
 TEST(AlphaBlend, ConstantAndPerPixelAlphaOnPremultipliedPixels) {
     struct Case {
@@ -18,7 +20,7 @@ TEST(AlphaBlend, ConstantAndPerPixelAlphaOnPremultipliedPixels) {
         {0x40000000u, 0xFF000064u, 255, AC_SRC_ALPHA, 0xFF00004Bu}, // 100 * 191 / 255 = 74.9 rounds to 75
         {0x00000000u, 0x12345678u, 255, AC_SRC_ALPHA, 0x12345678u}, // transparent source leaves dst
         {0xFF102030u, 0x12345678u, 255, AC_SRC_ALPHA, 0xFF102030u}, // opaque source replaces dst
-        {0xFF102030u, 0x12345678u, 0, 0, 0x12345678u},               // constant 0 changes nothing
+        {0xFF102030u, 0x12345678u, 0, 0, 0x12345678u},              // constant 0 changes nothing
         {0x80402010u, 0x00000000u, 255, AC_SRC_ALPHA, 0x80402010u}, // onto transparent: stays premultiplied
         {0x10FF0000u, 0xFF00FF00u, 255, AC_SRC_ALPHA, 0xFFFFEF00u}, // not premultiplied: saturates, no wrap
     };
@@ -54,12 +56,9 @@ TEST(AlphaBlend, RejectsSourceOutsideTheBitmapAndBadBlendFunctions) {
         int x, y, w, h;
         BLENDFUNCTION f;
     } cases[] = {
-        {1, 0, 4, 4, blend(255, AC_SRC_ALPHA)},
-        {0, -1, 2, 2, blend(255, AC_SRC_ALPHA)},
-        {0, 0, 2, 5, blend(255, AC_SRC_ALPHA)},
-        {0, 0, -2, 2, blend(255, AC_SRC_ALPHA)},
-        {0, 0, 2, 2, BLENDFUNCTION{1, 0, 255, 0}},
-        {0, 0, 2, 2, BLENDFUNCTION{0, 1, 255, 0}},
+        {1, 0, 4, 4, blend(255, AC_SRC_ALPHA)},    {0, -1, 2, 2, blend(255, AC_SRC_ALPHA)},
+        {0, 0, 2, 5, blend(255, AC_SRC_ALPHA)},    {0, 0, -2, 2, blend(255, AC_SRC_ALPHA)},
+        {0, 0, 2, 2, BLENDFUNCTION{1, 0, 255, 0}}, {0, 0, 2, 2, BLENDFUNCTION{0, 1, 255, 0}},
     };
     for (const Case& c : cases) {
         SetLastError(0);
@@ -76,9 +75,10 @@ TEST(AlphaBlend, Msimg32ResolvesThroughLoadLibrary) {
     ASSERT_NE(msimg32, nullptr);
     using AlphaBlendFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
     using GradientFillFn = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
-    auto blendFn = reinterpret_cast<AlphaBlendFn>(reinterpret_cast<void (*)()>(GetProcAddress(msimg32, "AlphaBlend")));
-    auto gradientFn =
-        reinterpret_cast<GradientFillFn>(reinterpret_cast<void (*)()>(GetProcAddress(msimg32, "GradientFill")));
+    auto blendFn =
+        reinterpret_cast<AlphaBlendFn>(reinterpret_cast<void (*)()>(GetProcAddress(msimg32, "AlphaBlend")));
+    auto gradientFn = reinterpret_cast<GradientFillFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(msimg32, "GradientFill")));
     ASSERT_NE(blendFn, nullptr);
     ASSERT_NE(gradientFn, nullptr);
     DibDc src(1, 1, false, 0xFFFF0000u), dst(1, 1, false, 0xFF0000FFu);
@@ -127,10 +127,10 @@ TEST(GradientFill, HorizontalAndVerticalRectangles) {
     TRIVERTEX v[2] = {{0, 0, 0, 0, 0xFF00, 0xFF00}, {256, 2, 0xFF00, 0, 0, 0xFF00}};
     GRADIENT_RECT gr{0, 1};
     EXPECT_TRUE(GradientFill(d.dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_H));
-    EXPECT_EQ(d.at(0, 0), 0xFF0000FFu);     // first vertex colour at the left edge
-    EXPECT_EQ(d.at(128, 1), 0xFF7F007Fu);   // halfway
-    EXPECT_EQ(d.at(255, 0), 0xFFFE0000u);   // the last pixel stops one step short
-    EXPECT_EQ(d.at(0, 2), 0u);              // bottom edge excluded
+    EXPECT_EQ(d.at(0, 0), 0xFF0000FFu);   // first vertex colour at the left edge
+    EXPECT_EQ(d.at(128, 1), 0xFF7F007Fu); // halfway
+    EXPECT_EQ(d.at(255, 0), 0xFFFE0000u); // the last pixel stops one step short
+    EXPECT_EQ(d.at(0, 2), 0u);            // bottom edge excluded
     TRIVERTEX w[2] = {{0, 0, 0, 0, 0, 0}, {4, 4, 0, 0x8000, 0, 0x8000}};
     DibDc v4(4, 4);
     EXPECT_TRUE(GradientFill(v4.dc, w, 2, &gr, 1, GRADIENT_FILL_RECT_V));

@@ -23,8 +23,8 @@ TEST(GdiThreads, FontsMetricsAndTextFromSeveralThreadsAgree) {
                 DibDc dib(120, 40);
                 TEXTMETRICW tm{};
                 if (!GetTextMetricsW(dib.dc, &tm) || tm.tmHeight != reference.tmHeight) ++mismatches;
-                HFONT font = CreateFontW(-12 - t, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0,
-                                         0, L"Tahoma");
+                HFONT font = CreateFontW(-12 - t, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
+                                         0, 0, 0, L"Tahoma");
                 HGDIOBJ old = SelectObject(dib.dc, font);
                 RECT r{0, 0, 120, 40};
                 DrawTextW(dib.dc, L"Quorvel 123", -1, &r, DT_CALCRECT | DT_SINGLELINE);
@@ -41,7 +41,8 @@ TEST(GdiThreads, FontsMetricsAndTextFromSeveralThreadsAgree) {
             }
         });
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(mismatches, 0);
 }
 
@@ -49,7 +50,8 @@ TEST(GdiThreads, FontsMetricsAndTextFromSeveralThreadsAgree) {
 // the font goes exactly when it is deleted, and the bitmap is never in two DCs at once.
 TEST(GdiThreads, SharedObjectsAreCountedAndOwnedAcrossThreads) {
     constexpr int kThreads = 3, kRounds = 300;
-    HFONT font = CreateFontW(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    HFONT font =
+        CreateFontW(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
     DibDc shared(4, 4);
     HBITMAP bitmap = CreateCompatibleBitmap(shared.dc, 4, 4);
     ASSERT_NE(font, nullptr);
@@ -76,7 +78,8 @@ TEST(GdiThreads, SharedObjectsAreCountedAndOwnedAcrossThreads) {
             DeleteDC(dc);
         });
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(maxHolders, 1);
     LOGFONTW lf{};

@@ -14,7 +14,8 @@ struct DibDc {
     int height = 0;
     bool bottomUp = false;
 
-    DibDc(int w, int h, bool bottomUpRows = false, uint32_t fill = 0) : width(w), height(h), bottomUp(bottomUpRows) {
+    DibDc(int w, int h, bool bottomUpRows = false, uint32_t fill = 0)
+        : width(w), height(h), bottomUp(bottomUpRows) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         bi.bmiHeader.biWidth = w;

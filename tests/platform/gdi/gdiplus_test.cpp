@@ -197,8 +197,7 @@ TEST_F(GdiPlus, DrawStringAlignsCentresAndUsesTheBrushAlpha) {
     int maxX = -1;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 200; ++x)
-            if (c.at(x, y))
-                maxX = std::max(maxX, x);
+            if (c.at(x, y)) maxX = std::max(maxX, x);
     EXPECT_GE(maxX, 0);
     EXPECT_LT(maxX, 20);
     // Unwrapped lines are aligned one by one.
@@ -212,8 +211,7 @@ TEST_F(GdiPlus, DrawStringAlignsCentresAndUsesTheBrushAlpha) {
     int rightTop = -1, rightBottom = -1;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 200; ++x)
-            if (m.at(x, y))
-                (y < 20 ? rightTop : rightBottom) = std::max(y < 20 ? rightTop : rightBottom, x);
+            if (m.at(x, y)) (y < 20 ? rightTop : rightBottom) = std::max(y < 20 ? rightTop : rightBottom, x);
     EXPECT_NEAR(rightTop, 199, 3);
     EXPECT_NEAR(rightBottom, 199, 3);
     GdipDeleteBrush(brush);

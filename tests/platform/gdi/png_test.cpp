@@ -17,14 +17,15 @@ std::string tempPng(const char* name) {
 
 TEST(Png, WritesBottomUpBitmapsTheRightWayUp) {
     DibDc d(3, 2, true);
-    d.at(0, 0) = 0xFFFF0000u;  // top-left red
-    d.at(2, 1) = 0x80000080u;  // bottom-right half-transparent blue (premultiplied)
+    d.at(0, 0) = 0xFFFF0000u; // top-left red
+    d.at(2, 1) = 0x80000080u; // bottom-right half-transparent blue (premultiplied)
     std::string path = tempPng("dc.png");
     ASSERT_TRUE(uiplatform::WriteDCToPng(d.dc, path.c_str()));
     cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
     ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
     auto px = [&](int x, int y) {
-        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(back) + y * cairo_image_surface_get_stride(back))[x];
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(back) +
+                                           y * cairo_image_surface_get_stride(back))[x];
     };
     EXPECT_EQ(px(0, 0), 0xFFFF0000u);
     EXPECT_EQ(px(2, 1), 0x80000080u);

@@ -39,7 +39,8 @@ TEST(Robustness, HugeStretchesOnlyComputeWhatIsVisible) {
     DibDc dst(4, 4);
     for (int mode : {COLORONCOLOR, HALFTONE}) {
         SetStretchBltMode(dst.dc, mode);
-        EXPECT_TRUE(StretchBlt(dst.dc, -100000000, -100000000, 100000004, 100000004, src.dc, 0, 0, 2, 2, SRCCOPY));
+        EXPECT_TRUE(
+            StretchBlt(dst.dc, -100000000, -100000000, 100000004, 100000004, src.dc, 0, 0, 2, 2, SRCCOPY));
         EXPECT_EQ(dst.at(3, 3), 0xFF00FF00u) << mode;
     }
     EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, INT_MIN, 4, src.dc, 0, 0, 2, 2, SRCCOPY));

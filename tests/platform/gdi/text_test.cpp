@@ -37,7 +37,8 @@ struct FontInDc {
     HFONT font;
     HGDIOBJ old;
     HDC dc;
-    FontInDc(HDC hdc, int height, const wchar_t* face = L"Microsoft YaHei", int weight = FW_NORMAL) : dc(hdc) {
+    FontInDc(HDC hdc, int height, const wchar_t* face = L"Microsoft YaHei", int weight = FW_NORMAL)
+        : dc(hdc) {
         font = CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
         old = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
@@ -194,7 +195,8 @@ TEST(DrawText, WordBreakWrapsAtTheWidth) {
     EXPECT_EQ(DrawTextW(d.dc, text, -1, &one, DT_WORDBREAK | DT_SINGLELINE | DT_CALCRECT), tm.tmHeight);
     // Chinese text has no spaces and still wraps.
     RECT zh{0, 0, 60, 0};
-    EXPECT_GE(DrawTextW(d.dc, L"欢迎使用安装向导欢迎使用安装向导", -1, &zh, DT_WORDBREAK | DT_CALCRECT), 2 * tm.tmHeight);
+    EXPECT_GE(DrawTextW(d.dc, L"欢迎使用安装向导欢迎使用安装向导", -1, &zh, DT_WORDBREAK | DT_CALCRECT),
+              2 * tm.tmHeight);
     EXPECT_LE(zh.right, 60);
 }
 
@@ -268,8 +270,8 @@ TEST(DrawText, EditControlLeavesOutAPartlyVisibleLastLine) {
 TEST(Fonts, UnderlineStrikeOutAndItalicChangeTheInk) {
     auto draw = [](BYTE italic, BYTE underline, BYTE strike) {
         DibDc d(120, 40);
-        HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, italic, underline, strike, DEFAULT_CHARSET, 0, 0, 0, 0,
-                                 L"Microsoft YaHei");
+        HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, italic, underline, strike, DEFAULT_CHARSET, 0, 0, 0,
+                                 0, L"Microsoft YaHei");
         HGDIOBJ old = SelectObject(d.dc, font);
         SetBkMode(d.dc, TRANSPARENT);
         TEXTMETRICW tm{};
@@ -421,7 +423,8 @@ std::string resolvedFamily(const wchar_t* face) {
     lf.lfHeight = -14;
     wcscpy(lf.lfFaceName, face);
     HFONT f = CreateFontIndirectW(&lf);
-    PangoFont* loaded = pango_context_load_font(uiplatform::gdi::textContext(), uiplatform::gdi::asFont(f)->desc);
+    PangoFont* loaded =
+        pango_context_load_font(uiplatform::gdi::textContext(), uiplatform::gdi::asFont(f)->desc);
     PangoFontDescription* d = pango_font_describe(loaded);
     std::string family = pango_font_description_get_family(d);
     pango_font_description_free(d);

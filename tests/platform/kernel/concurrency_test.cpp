@@ -32,7 +32,8 @@ TEST_F(Concurrency, NamedMutexOpenedFromSeveralThreadsExcludesThemAll) {
             CloseHandle(m);
         });
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(counter, kThreads * kRounds);
 }
@@ -47,14 +48,15 @@ TEST_F(Concurrency, ProcessesStartedWaitedAndEndedFromSeveralThreads) {
             si.cb = sizeof si;
             PROCESS_INFORMATION pi{};
             std::wstring cmd = t == 0 ? L"Z:\\bin\\sleep 30" : L"Z:\\bin\\true";
-            if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                                &pi)) {
+            if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                nullptr, &si, &pi)) {
                 ++failures;
                 return;
             }
             // Another thread ends the long one while this one waits for it.
             std::thread killer;
-            if (t == 0) killer = std::thread([&] {
+            if (t == 0)
+                killer = std::thread([&] {
                     Sleep(20);
                     TerminateProcess(pi.hProcess, 9);
                 });
@@ -68,7 +70,8 @@ TEST_F(Concurrency, ProcessesStartedWaitedAndEndedFromSeveralThreads) {
             CloseHandle(pi.hProcess);
         });
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(failures, 0);
 }
 
@@ -87,12 +90,14 @@ TEST_F(Concurrency, ThreadHandlesClosedWhileTheThreadsFinish) {
         handles.push_back(h);
     }
     // Half are closed at once, as the installer does; the rest are waited for.
-    for (size_t i = 0; i < handles.size(); i += 2) EXPECT_TRUE(CloseHandle(handles[i]));
+    for (size_t i = 0; i < handles.size(); i += 2)
+        EXPECT_TRUE(CloseHandle(handles[i]));
     for (size_t i = 1; i < handles.size(); i += 2) {
         EXPECT_EQ(WaitForSingleObject(handles[i], 10000), static_cast<DWORD>(WAIT_OBJECT_0));
         CloseHandle(handles[i]);
     }
-    for (int i = 0; i < 1000 && ran < 8; ++i) Sleep(5);
+    for (int i = 0; i < 1000 && ran < 8; ++i)
+        Sleep(5);
     EXPECT_EQ(ran, 8);
 }
 

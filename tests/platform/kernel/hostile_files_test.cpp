@@ -13,8 +13,7 @@ namespace {
 
 class HostileFiles : public KernelTest {
 protected:
-    std::wstring get(const wchar_t* section, const wchar_t* key, const wchar_t* def = L"-")
-    {
+    std::wstring get(const wchar_t* section, const wchar_t* key, const wchar_t* def = L"-") {
         std::vector<wchar_t> buf(300, L'#');
         DWORD n = GetPrivateProfileStringW(section, key, def, buf.data(), 256, file);
         EXPECT_LT(n, 256u);
@@ -26,17 +25,24 @@ protected:
 };
 
 // Deterministic damage of a byte string: flips, cuts, inserted bytes.
-std::string Damage(const std::string& in, uint32_t& seed)
-{
+std::string Damage(const std::string& in, uint32_t& seed) {
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     std::string s = in;
     for (int r = 1 + static_cast<int>(next() % 3); r > 0 && !s.empty(); r--) {
         size_t at = next() % s.size();
         switch (next() % 4) {
-        case 0: s[at] = static_cast<char>(next()); break;
-        case 1: s.resize(at); break;
-        case 2: s.insert(at, std::string(1 + next() % 4, static_cast<char>(next()))); break;
-        default: s.erase(at, 1 + next() % 8); break;
+        case 0:
+            s[at] = static_cast<char>(next());
+            break;
+        case 1:
+            s.resize(at);
+            break;
+        case 2:
+            s.insert(at, std::string(1 + next() % 4, static_cast<char>(next())));
+            break;
+        default:
+            s.erase(at, 1 + next() % 8);
+            break;
         }
     }
     return s;
@@ -44,8 +50,7 @@ std::string Damage(const std::string& in, uint32_t& seed)
 
 } // namespace
 
-TEST_F(HostileFiles, CorruptProfilesReadAndRewrite)
-{
+TEST_F(HostileFiles, CorruptProfilesReadAndRewrite) {
     std::string longLine(1 << 20, 'v');
     struct Case {
         const char* what;
@@ -55,7 +60,8 @@ TEST_F(HostileFiles, CorruptProfilesReadAndRewrite)
         {"lines without '='", "[S]\nnoequals\n=\n==\n]\nk=1\n", L"1"},
         {"very long line", "[S]\nlong=" + longLine + "\nk=2\n", L"2"},
         {"invalid UTF-8", "[S]\n\xff\xfe\xc3=\xc3\x28\nk=\xe2\x82\n", L"\xfffd\xfffd"},
-        {"UTF-16 odd length, lone surrogate", std::string("\xff\xfe[\0S\0]\0\n\0k\0=\0\x00\xd8", 16) + "x", L"\xd800"},
+        {"UTF-16 odd length, lone surrogate", std::string("\xff\xfe[\0S\0]\0\n\0k\0=\0\x00\xd8", 16) + "x",
+         L"\xd800"},
         {"nul bytes", std::string("[S]\nk=a\0b\n", 10), std::wstring(L"a\0b", 3)},
         {"only a mark", "\xef\xbb\xbf", L"-"},
         {"unterminated section", "[S\nk=3", L"3"},
@@ -84,14 +90,14 @@ TEST_F(HostileFiles, CorruptProfilesReadAndRewrite)
     }
 }
 
-TEST_F(HostileFiles, CorruptHivesReadAndRewrite)
-{
+TEST_F(HostileFiles, CorruptHivesReadAndRewrite) {
     std::string folder = prefix_ + "/registry";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     std::string hive = folder + "/HKEY_CURRENT_USER.reg";
     auto query = [](const wchar_t* name, DWORD* type, std::vector<BYTE>& data) {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, KEY_READ, &key) != ERROR_SUCCESS) return static_cast<LONG>(-1);
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return static_cast<LONG>(-1);
         data.assign(64, 0);
         DWORD size = static_cast<DWORD>(data.size());
         LONG rc = RegQueryValueExW(key, name, nullptr, type, data.data(), &size);
@@ -130,12 +136,13 @@ TEST_F(HostileFiles, CorruptHivesReadAndRewrite)
         for (const wchar_t* name : {L"s", L"d", L"b"})
             query(name, &type, data);
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
                   ERROR_SUCCESS)
             << round;
         DWORD v = 9;
-        EXPECT_EQ(RegSetValueExW(key, L"d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, L"d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4),
+                  ERROR_SUCCESS);
         RegCloseKey(key);
         ASSERT_EQ(query(L"d", &type, data), ERROR_SUCCESS) << round;
         EXPECT_EQ(data[0], 9);

@@ -43,7 +43,8 @@ TEST_F(WindowTest, RegisteredMessageBroadcastByASecondProcessReachesTheFirst) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (int i = 0; i < 100 && Count(hwnd, msg) == 0; ++i) host::RunFor(20);
+    for (int i = 0; i < 100 && Count(hwnd, msg) == 0; ++i)
+        host::RunFor(20);
     ASSERT_EQ(Count(hwnd, msg), 1u);
     for (auto& l : Log()) {
         if (l.msg == msg) {

@@ -30,7 +30,8 @@ TEST_F(WindowTest, PostsAndSendsFromSeveralThreadsAllArriveOnTheOwningThread) {
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
             registered[t] = RegisterWindowMessageW(L"concurrency-test-message");
-            for (int i = 0; i < kPosts; ++i) PostMessageW(hwnd, WM_APP + 1, static_cast<WPARAM>(t), i);
+            for (int i = 0; i < kPosts; ++i)
+                PostMessageW(hwnd, WM_APP + 1, static_cast<WPARAM>(t), i);
             for (int i = 0; i < kSends; ++i)
                 if (SendMessageW(hwnd, WM_APP + 2, 0, 0) != 5) ++badReplies;
             SetWindowTextW(hwnd, t == 0 ? L"zero" : L"other");
@@ -45,13 +46,16 @@ TEST_F(WindowTest, PostsAndSendsFromSeveralThreadsAllArriveOnTheOwningThread) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
         DispatchMessageW(&msg);
     }
-    for (auto& w : workers) w.join();
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    for (auto& w : workers)
+        w.join();
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
     EXPECT_EQ(posted, kThreads * kPosts);
     EXPECT_EQ(sent, kThreads * kSends);
     EXPECT_EQ(badReplies, 0);
     EXPECT_EQ(wrongThread, 0);
-    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(registered[t].load(), registered[0].load());
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(registered[t].load(), registered[0].load());
     EXPECT_GE(registered[0].load(), 0xC000u);
     wchar_t text[16];
     GetWindowTextW(hwnd, text, 16);
@@ -73,8 +77,8 @@ TEST_F(WindowTest, ThreadsWithWindowsAndTimersOfTheirOwnEndCleanly) {
     for (int t = 0; t < kThreads; ++t) {
         ticks[t] = 0;
         workers.emplace_back([&, t] {
-            HWND h = CreateWindowExW(0, L"QuietWorkerWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                     nullptr);
+            HWND h = CreateWindowExW(0, L"QuietWorkerWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
             windows[t] = h;
             UINT_PTR id = SetTimer(nullptr, 0, 10, nullptr);
             MSG msg;
@@ -86,9 +90,12 @@ TEST_F(WindowTest, ThreadsWithWindowsAndTimersOfTheirOwnEndCleanly) {
             if (t != 0) DestroyWindow(h); // thread 0 leaves its window behind
         });
     }
-    for (auto& w : workers) w.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ticks[t].load(), 3);
+    for (auto& w : workers)
+        w.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(ticks[t].load(), 3);
     // A window whose thread has ended answers nothing; the others are gone.
     EXPECT_EQ(SendMessageW(windows[0], WM_APP, 0, 0), 0);
-    for (int t = 1; t < kThreads; ++t) EXPECT_FALSE(IsWindow(windows[t]));
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_FALSE(IsWindow(windows[t]));
 }

@@ -26,7 +26,8 @@ TEST_F(WindowTest, MouseMessagesCarryClientCoordinatesAndKeyState) {
     host::InjectMouseButton(3, false);
     host::InjectKey(VK_SHIFT, false);
     host::RunUntilIdle();
-    auto got = Only(hwnd, {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU});
+    auto got = Only(
+        hwnd, {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU});
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0].msg, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(got[0].lParam, MAKELPARAM(50, 30));
@@ -60,13 +61,16 @@ TEST_F(WindowTest, DoubleClicksOnlyForDblClkClasses) {
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = L"PlainWindow";
     RegisterClassExW(&wc);
-    HWND plain = CreateWindowExW(0, L"PlainWindow", L"", WS_POPUP, 200, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND plain = CreateWindowExW(0, L"PlainWindow", L"", WS_POPUP, 200, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
     ShowWindow(dbl, SW_SHOW);
     ShowWindow(plain, SW_SHOW);
     host::RunUntilIdle();
     Log().clear();
-    for (int i = 0; i < 2; ++i) host::InjectClick(50, 50);
-    for (int i = 0; i < 2; ++i) host::InjectClick(250, 50);
+    for (int i = 0; i < 2; ++i)
+        host::InjectClick(50, 50);
+    for (int i = 0; i < 2; ++i)
+        host::InjectClick(250, 50);
     host::RunUntilIdle();
     std::vector<UINT> a = MessagesOf(dbl, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
     std::vector<UINT> b = MessagesOf(plain, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
@@ -96,7 +100,7 @@ TEST_F(WindowTest, CaptureKeepsMouseMessagesAfterThePointerLeaves) {
     Log().clear();
     host::InjectMouseMove(50, 50);
     host::InjectMouseButton(1, true);
-    host::InjectMouseMove(350, 50); // over the other window
+    host::InjectMouseMove(350, 50);  // over the other window
     host::RunUntilIdle();            // moves in a row would merge into one
     host::InjectMouseMove(600, 500); // over nothing
     host::InjectMouseButton(1, false);
@@ -161,7 +165,7 @@ TEST_F(WindowTest, KeyboardGoesToTheFocusAndTranslatesToChar) {
     host::InjectKey(VK_MENU, false);
     host::RunUntilIdle();
     auto keys = MessagesOf(hwnd, {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
-    std::vector<UINT> expected{WM_KEYDOWN,    WM_CHAR,       WM_KEYUP,   WM_SYSKEYDOWN,
+    std::vector<UINT> expected{WM_KEYDOWN,    WM_CHAR,    WM_KEYUP,    WM_SYSKEYDOWN,
                                WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP};
     EXPECT_EQ(keys, expected);
     auto chars = Only(hwnd, {WM_CHAR});
@@ -185,7 +189,7 @@ TEST_F(WindowTest, DisabledOwnerGetsNoInputWhileItsDialogRuns) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     EXPECT_EQ(GetActiveWindow(), dialog);
     Log().clear();
-    host::InjectClick(20, 20);   // on the disabled owner
+    host::InjectClick(20, 20); // on the disabled owner
     host::InjectKey('K', true, L'k');
     host::InjectKey('K', false);
     host::InjectClick(150, 150); // on the dialog: closes it

@@ -59,7 +59,7 @@ TEST_F(WindowTest, ShowActivatesAndFocusesInOrder) {
     HWND hwnd = Make(0, 0, 100, 100);
     Log().clear();
     EXPECT_FALSE(ShowWindow(hwnd, SW_SHOWNORMAL));
-    std::vector<UINT> expected{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE,
+    std::vector<UINT> expected{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP,     WM_NCACTIVATE,
                                WM_ACTIVATE,   WM_SETFOCUS,          WM_WINDOWPOSCHANGED};
     EXPECT_EQ(MessagesOf(hwnd), expected);
     EXPECT_EQ(GetActiveWindow(), hwnd);
@@ -101,8 +101,9 @@ TEST_F(WindowTest, DestroyDestroysOwnedWindowsFirstAndEndsWithNcDestroy) {
     std::vector<std::pair<HWND, UINT>> seq;
     for (auto& l : Log())
         if (l.msg == WM_DESTROY || l.msg == WM_NCDESTROY) seq.push_back({l.hwnd, l.msg});
-    std::vector<std::pair<HWND, UINT>> expected{{owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY},
-                                                {child, WM_DESTROY}, {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
+    std::vector<std::pair<HWND, UINT>> expected{{owned, WM_DESTROY},   {owned, WM_NCDESTROY},
+                                                {owner, WM_DESTROY},   {child, WM_DESTROY},
+                                                {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
     EXPECT_EQ(seq, expected);
     EXPECT_EQ(Log().back().msg, static_cast<UINT>(WM_NCDESTROY));
     EXPECT_EQ(Log().back().hwnd, owner);
@@ -132,7 +133,8 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     EXPECT_EQ(info.lpfnWndProc, &RecordingProc);
     EXPECT_TRUE(GetClassInfoExW(nullptr, L"tooltips_class32", &info));
     EXPECT_FALSE(GetClassInfoExW(nullptr, L"NoSuchClass", &info));
-    EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 
     HWND hwnd = Make(0, 0, 100, 100);
@@ -236,7 +238,8 @@ TEST_F(WindowTest, SubclassingChainsThroughCallWindowProc) {
         *r = 5;
         return true;
     };
-    g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+    g_previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
     EXPECT_EQ(g_previous, &RecordingProc);
     Log().clear();
     EXPECT_EQ(SendMessageW(hwnd, WM_APP, 0, 0), 15);

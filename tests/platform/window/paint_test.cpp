@@ -20,7 +20,9 @@ void FillClient(HWND hwnd, HDC dc, COLORREF color) {
     DeleteObject(b);
 }
 
-uint32_t Rgb(uint32_t argb) { return argb & 0xffffff; }
+uint32_t Rgb(uint32_t argb) {
+    return argb & 0xffffff;
+}
 
 } // namespace
 
@@ -143,7 +145,8 @@ TEST_F(WindowTest, LayeredWindowAlphaReachesTheScreen) {
     px[1] = 0x80000000u;
     px[2] = 0x00000000u;
     px[3] = 0x80800000u; // half-transparent red
-    for (int i = 4; i < 8; ++i) px[i] = 0xff0000ffu;
+    for (int i = 4; i < 8; ++i)
+        px[i] = 0xff0000ffu;
     HGDIOBJ old = SelectObject(mem, bmp);
     POINT src{0, 0}, dst{10, 20};
     SIZE size{4, 2};
@@ -192,7 +195,8 @@ TEST_F(WindowTest, LayeredClickThroughAndWindowOpacity) {
     ASSERT_TRUE(SetLayeredWindowAttributes(faded, 0, 128, LWA_ALPHA));
     host::RunUntilIdle();
     uint32_t p = host::ScreenPixel(110, 10);
-    EXPECT_EQ(p, 0xff000000u | ((200 * 128 + 127) / 255) << 16 | ((100 * 128 + 127) / 255) << 8 | ((50 * 128 + 127) / 255));
+    EXPECT_EQ(p, 0xff000000u | ((200 * 128 + 127) / 255) << 16 | ((100 * 128 + 127) / 255) << 8 |
+                     ((50 * 128 + 127) / 255));
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     HDC mem = CreateCompatibleDC(nullptr);
     EXPECT_FALSE(UpdateLayeredWindow(faded, nullptr, nullptr, nullptr, mem, nullptr, 0, &blend, ULW_ALPHA));
@@ -249,7 +253,8 @@ TEST_F(WindowTest, SnapshotsWritePngFilesOfTheScreenAndOfAWindow) {
         uint32_t v = 0;
         if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
             cairo_surface_flush(s);
-            v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+            v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                  y * cairo_image_surface_get_stride(s))[x];
         }
         cairo_surface_destroy(s);
         return v;

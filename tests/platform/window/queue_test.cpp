@@ -12,13 +12,14 @@ TEST_F(WindowTest, RetrievalOrderIsSentPostedInputPaintTimer) {
     ShowWindow(hwnd, SW_SHOW);
     host::RunUntilIdle();
     SetTimer(hwnd, 1, 10, nullptr);
-    Sleep(30);                                  // the timer is due
-    InvalidateRect(hwnd, nullptr, FALSE);       // a paint is due
-    host::InjectMouseMove(50, 50);              // input is queued
-    PostMessageW(hwnd, WM_APP + 1, 0, 0);       // a posted message
+    Sleep(30);                            // the timer is due
+    InvalidateRect(hwnd, nullptr, FALSE); // a paint is due
+    host::InjectMouseMove(50, 50);        // input is queued
+    PostMessageW(hwnd, WM_APP + 1, 0, 0); // a posted message
     std::thread sender([&] { SendMessageW(hwnd, WM_APP + 2, 0, 0); });
     // Wait until the send is queued on this thread.
-    for (int i = 0; i < 200 && GetQueueStatus(QS_SENDMESSAGE) == 0; ++i) Sleep(5);
+    for (int i = 0; i < 200 && GetQueueStatus(QS_SENDMESSAGE) == 0; ++i)
+        Sleep(5);
     Log().clear();
     std::vector<UINT> order;
     MSG msg;
@@ -107,13 +108,16 @@ TEST_F(WindowTest, CrossThreadSendBlocksUntilHandledAndWaitingThreadStillAnswers
         };
         wc.lpszClassName = L"WorkerWindow";
         RegisterClassExW(&wc);
-        HWND h = CreateWindowExW(0, L"WorkerWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        HWND h = CreateWindowExW(0, L"WorkerWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                 nullptr);
         theirs = h;
         MSG msg;
-        while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
         DestroyWindow(h);
     });
-    while (!theirs) Sleep(1);
+    while (!theirs)
+        Sleep(1);
     Handler() = [&](HWND, UINT msg, WPARAM, LPARAM, LRESULT* r) {
         if (msg == WM_APP + 8) {
             // Runs on this thread while it waits for its own send.
@@ -137,7 +141,8 @@ TEST_F(WindowTest, CrossThreadSendBlocksUntilHandledAndWaitingThreadStillAnswers
 TEST_F(WindowTest, SendToWindowOfEndedThreadReturnsZero) {
     HWND h = nullptr;
     std::thread t([&] {
-        h = CreateWindowExW(0, L"RecordingWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        h = CreateWindowExW(0, L"RecordingWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                            nullptr);
     });
     t.join();
     ASSERT_NE(h, nullptr);
@@ -153,7 +158,8 @@ TEST_F(WindowTest, TimersRepeatAndStop) {
     };
     EXPECT_EQ(SetTimer(hwnd, 9, 20, nullptr), 1u);
     MSG msg;
-    while (ticks < 3 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    while (ticks < 3 && GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
     EXPECT_EQ(ticks, 3);
     EXPECT_TRUE(KillTimer(hwnd, 9));
     EXPECT_FALSE(KillTimer(hwnd, 9));
@@ -164,7 +170,8 @@ TEST_F(WindowTest, TimersRepeatAndStop) {
     procCalls = 0;
     UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++procCalls; });
     EXPECT_NE(id, 0u);
-    while (procCalls < 2 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    while (procCalls < 2 && GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
     EXPECT_TRUE(KillTimer(nullptr, id));
     DestroyWindow(hwnd);
     // A destroyed window's timers are gone.

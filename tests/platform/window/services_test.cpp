@@ -48,8 +48,9 @@ TEST_F(WindowTest, TooltipShowsTheToolTextNearThePointer) {
     ShowWindow(owner, SW_SHOW);
     host::InjectMouseMove(100, 100);
     host::RunUntilIdle();
-    HWND tip = CreateWindowExW(0, L"tooltips_class32", nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+    HWND tip = CreateWindowExW(0, L"tooltips_class32", nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                               nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
     TOOLINFOW ti{};
@@ -92,15 +93,16 @@ TEST_F(WindowTest, TooltipShowsTheToolTextNearThePointer) {
 TEST_F(WindowTest, IconsFromEmbeddedResourcesAndSystemCursors) {
     // A 2x2 32-bit .ico file.
     static const unsigned char ico[] = {
-        0, 0, 1, 0, 1, 0,                                   // header: one image
-        2, 2, 0, 0, 1, 0, 32, 0, 56, 0, 0, 0, 22, 0, 0, 0, // entry: 2x2, 56 bytes at 22
-        40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // BITMAPINFOHEADER
-        0, 0, 255, 255, 0, 0, 255, 255,                     // bottom row: red
-        255, 0, 0, 255, 255, 0, 0, 255,                     // top row: blue
+        0,   0, 1,   0,   1,   0,                                      // header: one image
+        2,   2, 0,   0,   1,   0, 32,  0,   56, 0, 0, 0, 22, 0, 0,  0, // entry: 2x2, 56 bytes at 22
+        40,  0, 0,   0,   2,   0, 0,   0,   4,  0, 0, 0, 1,  0, 32, 0, 0, 0, 0, 0,
+        0,   0, 0,   0,   0,   0, 0,   0,   0,  0, 0, 0, 0,  0, 0,  0, 0, 0, 0, 0, // BITMAPINFOHEADER
+        0,   0, 255, 255, 0,   0, 255, 255,                                        // bottom row: red
+        255, 0, 0,   255, 255, 0, 0,   255,                                        // top row: blue
     };
     uiplatform::RegisterResource(RT_GROUP_ICON, MAKEINTRESOURCEW(131), ico, sizeof ico);
-    HICON big = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(131), IMAGE_ICON, 32, 32, 0));
+    HICON big = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(131), IMAGE_ICON, 32, 32, 0));
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(132), IMAGE_ICON, 32, 32, 0), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));

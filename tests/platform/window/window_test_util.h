@@ -75,7 +75,8 @@ protected:
 
     HWND Make(int x, int y, int w, int h, DWORD style = WS_POPUP, DWORD ex = 0, HWND owner = nullptr,
               void* param = nullptr) {
-        return CreateWindowExW(ex, L"RecordingWindow", L"test", style, x, y, w, h, owner, nullptr, nullptr, param);
+        return CreateWindowExW(ex, L"RecordingWindow", L"test", style, x, y, w, h, owner, nullptr, nullptr,
+                               param);
     }
 };
 

@@ -31,8 +31,11 @@ LRESULT CALLBACK PaintRedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: g_clicks.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}}); return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONUP:
+        g_clicks.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -45,7 +48,8 @@ uint32_t ScreenPixelViaImport(int x, int y, const std::string& dir) {
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(s) &&
         y < cairo_image_surface_get_height(s)) {
         cairo_surface_flush(s);
-        v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+        v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                              y * cairo_image_surface_get_stride(s))[x];
     }
     cairo_surface_destroy(s);
     return v & 0xffffff;
@@ -66,8 +70,8 @@ TEST(X11Window, MappedPaintedAndClickedWithXdotool) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = L"X11TestWindow";
     ASSERT_NE(RegisterClassExW(&wc), 0);
-    HWND hwnd = CreateWindowExW(0, L"X11TestWindow", L"x11 test", WS_POPUP, 100, 120, 200, 150, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, L"X11TestWindow", L"x11 test", WS_POPUP, 100, 120, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
@@ -75,7 +79,8 @@ TEST(X11Window, MappedPaintedAndClickedWithXdotool) {
     EXPECT_EQ(ScreenPixelViaImport(150, 170, dir), 0xdc141eu);
 
     ASSERT_EQ(system("xdotool mousemove 150 180 click 1"), 0);
-    for (int i = 0; i < 100 && g_clicks.size() < 2; ++i) uiplatform::host::RunFor(30);
+    for (int i = 0; i < 100 && g_clicks.size() < 2; ++i)
+        uiplatform::host::RunFor(30);
     ASSERT_EQ(g_clicks.size(), 2u);
     EXPECT_EQ(g_clicks[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
     EXPECT_EQ(g_clicks[0].lParam, MAKELPARAM(50, 60));
@@ -98,8 +103,8 @@ TEST(X11Window, MessageBoxIsARealModalWindowAnsweredFromTheKeyboard) {
     wc.lpfnWndProc = PaintRedProc;
     wc.lpszClassName = L"X11OwnerWindow";
     RegisterClassExW(&wc);
-    HWND owner = CreateWindowExW(0, L"X11OwnerWindow", L"owner", WS_POPUP, 800, 450, 300, 200, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND owner = CreateWindowExW(0, L"X11OwnerWindow", L"owner", WS_POPUP, 800, 450, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
     ShowWindow(owner, SW_SHOW);
     uiplatform::host::RunFor(200);
     // Escape answers Cancel; it arrives while the box's own loop runs. The key goes to the
@@ -108,7 +113,8 @@ TEST(X11Window, MessageBoxIsARealModalWindowAnsweredFromTheKeyboard) {
     std::thread keys([&] {
         Sleep(800);
         while (!answered) {
-            if (system("xdotool search --name '^Question$' key --window %1 Escape >/dev/null 2>&1") != 0) Sleep(100);
+            if (system("xdotool search --name '^Question$' key --window %1 Escape >/dev/null 2>&1") != 0)
+                Sleep(100);
             Sleep(400);
         }
     });

@@ -11,9 +11,13 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isSupportedCodePage(UINT cp) { return cp == CP_UTF8 || cp == CP_ACP || cp == CP_OEMCP; }
+bool isSupportedCodePage(UINT cp) {
+    return cp == CP_UTF8 || cp == CP_ACP || cp == CP_OEMCP;
+}
 
-wchar_t foldCase(wchar_t c) { return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), uiplatform::utf8Locale())); }
+wchar_t foldCase(wchar_t c) {
+    return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), uiplatform::utf8Locale()));
+}
 
 } // namespace
 
@@ -34,7 +38,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     }
     const auto* src = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
     // -1 converts through the terminator, which counts in the result.
-    int n = cbMultiByte == -1 ? static_cast<int>(std::char_traits<char>::length(lpMultiByteStr)) + 1 : cbMultiByte;
+    int n = cbMultiByte == -1 ? static_cast<int>(std::char_traits<char>::length(lpMultiByteStr)) + 1
+                              : cbMultiByte;
     int written = 0;
     size_t i = 0;
     while (i < static_cast<size_t>(n)) {
@@ -71,7 +76,8 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     }
     // UTF-8 has no default character; Windows rejects one for this code page.
     if (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr || lpWideCharStr == nullptr ||
-        cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && lpMultiByteStr == nullptr)) {
+        cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+        (cbMultiByte > 0 && lpMultiByteStr == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -109,7 +115,9 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     return written;
 }
 
-int WINAPI lstrlenW(LPCWSTR lpString) { return lpString ? static_cast<int>(wcslen(lpString)) : 0; }
+int WINAPI lstrlenW(LPCWSTR lpString) {
+    return lpString ? static_cast<int>(wcslen(lpString)) : 0;
+}
 
 int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) {
     if (!a) a = L"";
@@ -169,7 +177,8 @@ LPWSTR WINAPI CharNextW(LPCWSTR lpsz) {
 
 int WINAPI CompareStringW(LCID, DWORD dwCmpFlags, LPCWSTR s1, int n1, LPCWSTR s2, int n2) {
     if (!s1 || !s2 || n1 < -1 || n2 < -1 || (dwCmpFlags & ~static_cast<DWORD>(NORM_IGNORECASE)) != 0) {
-        SetLastError(dwCmpFlags & ~static_cast<DWORD>(NORM_IGNORECASE) ? ERROR_INVALID_FLAGS : ERROR_INVALID_PARAMETER);
+        SetLastError(dwCmpFlags & ~static_cast<DWORD>(NORM_IGNORECASE) ? ERROR_INVALID_FLAGS
+                                                                       : ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t l1 = n1 == -1 ? wcslen(s1) : static_cast<size_t>(n1);

@@ -5,6 +5,10 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 } // namespace
 
-DWORD WINAPI GetLastError() { return t_lastError; }
+DWORD WINAPI GetLastError() {
+    return t_lastError;
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode) {
+    t_lastError = dwErrCode;
+}

@@ -99,13 +99,26 @@ std::wstring translateFormat(const wchar_t* f) {
         case L'X':
         case L'o':
             switch (len) {
-            case Len::H: out += L"h"; break;
-            case Len::HH: out += L"hh"; break;
-            case Len::LL: out += L"ll"; break;
-            case Len::Size: out += L"z"; break;
-            case Len::Max: out += L"j"; break;
-            case Len::Ptrdiff: out += L"t"; break;
-            default: break; // "l" is 32 bits on Windows, the same as no modifier
+            case Len::H:
+                out += L"h";
+                break;
+            case Len::HH:
+                out += L"hh";
+                break;
+            case Len::LL:
+                out += L"ll";
+                break;
+            case Len::Size:
+                out += L"z";
+                break;
+            case Len::Max:
+                out += L"j";
+                break;
+            case Len::Ptrdiff:
+                out += L"t";
+                break;
+            default:
+                break; // "l" is 32 bits on Windows, the same as no modifier
             }
             out += conv;
             break;

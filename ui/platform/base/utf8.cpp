@@ -3,7 +3,9 @@
 namespace uiplatform {
 
 namespace {
-bool IsScalarValue(char32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+bool IsScalarValue(char32_t cp) {
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
 } // namespace
 
 int EncodeUtf8(char32_t cp, char out[4]) {
@@ -84,7 +86,9 @@ std::string Utf8FromWide(const wchar_t* text, size_t count) {
     return out;
 }
 
-std::string Utf8FromWide(const std::wstring& text) { return Utf8FromWide(text.data(), text.size()); }
+std::string Utf8FromWide(const std::wstring& text) {
+    return Utf8FromWide(text.data(), text.size());
+}
 
 std::wstring WideFromUtf8(const char* bytes, size_t count) {
     std::wstring out;
@@ -98,6 +102,8 @@ std::wstring WideFromUtf8(const char* bytes, size_t count) {
     return out;
 }
 
-std::wstring WideFromUtf8(const std::string& bytes) { return WideFromUtf8(bytes.data(), bytes.size()); }
+std::wstring WideFromUtf8(const std::string& bytes) {
+    return WideFromUtf8(bytes.data(), bytes.size());
+}
 
 } // namespace uiplatform

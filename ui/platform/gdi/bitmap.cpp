@@ -10,16 +10,15 @@ using namespace uiplatform::gdi;
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                                 DWORD offset) {
-    if (ppvBits)
-        *ppvBits = nullptr;
+    if (ppvBits) *ppvBits = nullptr;
     if ((hdc && !asDc(hdc)) || !pbmi || usage != DIB_RGB_COLORS || hSection || offset != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     const BITMAPINFOHEADER& h = pbmi->bmiHeader;
     // Only the 32-bit uncompressed format exists on this platform.
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB || h.biPlanes != 1 ||
-        h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) {
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+        h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -29,8 +28,7 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, voi
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (ppvBits)
-        *ppvBits = b->memory;
+    if (ppvBits) *ppvBits = b->memory;
     return reinterpret_cast<HBITMAP>(b);
 }
 
@@ -75,8 +73,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (!b->hollow)
-        fillDevice(dc, dc->toDevice(*lprc), opaquePixel(b->color));
+    if (!b->hollow) fillDevice(dc, dc->toDevice(*lprc), opaquePixel(b->color));
     return 1;
 }
 
@@ -87,8 +84,7 @@ void copyDevice(Dc* dst, Dc* src, POINT d, POINT s, int cx, int cy) {
     int sx0 = std::max(s.x, 0), sy0 = std::max(s.y, 0);
     int sx1 = static_cast<int>(std::min<long long>(static_cast<long long>(s.x) + cx, src->width()));
     int sy1 = static_cast<int>(std::min<long long>(static_cast<long long>(s.y) + cy, src->height()));
-    if (sx0 >= sx1 || sy0 >= sy1)
-        return;
+    if (sx0 >= sx1 || sy0 >= sy1) return;
     int dx = d.x - s.x, dy = d.y - s.y;
     cairo_surface_t* from = src->target();
     cairo_surface_t* to = dst->target();
@@ -105,9 +101,9 @@ void copyDevice(Dc* dst, Dc* src, POINT d, POINT s, int cx, int cy) {
     }
     forEachClipped(dst, RECT{sx0 + dx, sy0 + dy, sx1 + dx, sy1 + dy}, [&](const RECT& r) {
         for (int yy = r.top; yy < r.bottom; ++yy) {
-            const uint32_t* line = copy.empty()
-                                       ? row(from, yy - dy) + (r.left - dx)
-                                       : &copy[static_cast<size_t>(yy - dy - sy0) * copyWidth + (r.left - dx - sx0)];
+            const uint32_t* line =
+                copy.empty() ? row(from, yy - dy) + (r.left - dx)
+                             : &copy[static_cast<size_t>(yy - dy - sy0) * copyWidth + (r.left - dx - sx0)];
             std::memcpy(row(to, yy) + r.left, line, static_cast<size_t>(r.right - r.left) * 4);
         }
     });
@@ -146,10 +142,8 @@ inline uint32_t scalePixel(uint32_t p, uint32_t a) {
 // Premultiplied source over destination: d = s + d * (255 - sa) / 255 per channel.
 inline uint32_t over(uint32_t s, uint32_t d) {
     uint32_t sa = s >> 24;
-    if (sa == 255)
-        return s;
-    if (s == 0)
-        return d;
+    if (sa == 255) return s;
+    if (s == 0) return d;
     uint32_t dScaled = scalePixel(d, 255 - sa);
     // A colour channel above alpha is not premultiplied; saturate instead of wrapping.
     if (((s >> 16) & 0xFF) > sa || ((s >> 8) & 0xFF) > sa || (s & 0xFF) > sa) {
@@ -177,8 +171,7 @@ struct Span {
 
 // Negative sizes mirror; the span is normalised to a positive size.
 Span normalise(int origin, int size) {
-    if (size < 0)
-        return Span{origin + size, -size, true};
+    if (size < 0) return Span{origin + size, -size, true};
     return Span{origin, size, false};
 }
 
@@ -186,24 +179,22 @@ Span normalise(int origin, int size) {
 // resampled to a dw x dh destination, premultiplied ARGB32. Nearest-neighbour takes the source
 // pixel under each destination pixel centre; HALFTONE averages (box filter when shrinking,
 // bilinear when growing). Coordinates outside the source repeat its edge pixels.
-std::vector<uint32_t> resample(cairo_surface_t* from, Span sx, Span sy, int dw, int dh, bool halftone, bool flipX,
-                               bool flipY, const RECT& part) {
+std::vector<uint32_t> resample(cairo_surface_t* from, Span sx, Span sy, int dw, int dh, bool halftone,
+                               bool flipX, bool flipY, const RECT& part) {
     const int pw = part.right - part.left, ph = part.bottom - part.top;
     std::vector<uint32_t> out(static_cast<size_t>(pw) * ph);
     int fw = cairo_image_surface_get_width(from), fh = cairo_image_surface_get_height(from);
     cairo_surface_flush(from);
     if (halftone) {
-        cairo_surface_t* tmp = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.data()),
-                                                                   CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
+        cairo_surface_t* tmp = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(out.data()), CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
         cairo_t* cr = cairo_create(tmp);
         cairo_pattern_t* p = cairo_pattern_create_for_surface(from);
         // Destination pixel (part.left + u) maps to source x = origin + i * size / dw, mirrored when flipped.
         double xx = static_cast<double>(sx.size) / dw, yy = static_cast<double>(sy.size) / dh;
         double x0 = sx.origin + (flipX ? sx.size : 0), y0 = sy.origin + (flipY ? sy.size : 0);
-        if (flipX)
-            xx = -xx;
-        if (flipY)
-            yy = -yy;
+        if (flipX) xx = -xx;
+        if (flipY) yy = -yy;
         cairo_matrix_t m;
         cairo_matrix_init(&m, xx, 0, 0, yy, x0 + xx * part.left, y0 + yy * part.top);
         cairo_pattern_set_matrix(p, &m);
@@ -238,17 +229,15 @@ std::vector<uint32_t> resample(cairo_surface_t* from, Span sx, Span sy, int dw, 
 // The part of a destination rectangle that lies on the surface, relative to the rectangle.
 RECT visiblePart(const Dc* dc, int x, int y, int w, int h) {
     RECT r{std::max(0, -x), std::max(0, -y), std::min(w, dc->width() - x), std::min(h, dc->height() - y)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
     return r;
 }
 
 } // namespace
 
-BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                       int wSrc, int hSrc, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                       int ySrc, int wSrc, int hSrc, DWORD rop) {
     Dc* dst = asDc(hdcDest);
     Dc* src = asDc(hdcSrc);
     auto tooBig = [](int v) { return v < -kCoordLimit || v > kCoordLimit; };
@@ -256,8 +245,7 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
-        return TRUE;
+    if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
     POINT d = dst->toDevice(xDest, yDest);
     POINT s = src->toDevice(xSrc, ySrc);
     Span dx = normalise(d.x, wDest), dy = normalise(d.y, hDest);
@@ -268,10 +256,9 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
         return TRUE;
     }
     RECT part = visiblePart(dst, dx.origin, dy.origin, dx.size, dy.size);
-    if (part.left >= part.right || part.top >= part.bottom)
-        return TRUE;
-    std::vector<uint32_t> pixels =
-        resample(src->target(), sx, sy, dx.size, dy.size, dst->state.stretchMode == HALFTONE, flipX, flipY, part);
+    if (part.left >= part.right || part.top >= part.bottom) return TRUE;
+    std::vector<uint32_t> pixels = resample(src->target(), sx, sy, dx.size, dy.size,
+                                            dst->state.stretchMode == HALFTONE, flipX, flipY, part);
     const int pw = part.right - part.left;
     const int px = dx.origin + part.left, py = dy.origin + part.top;
     cairo_surface_t* to = dst->target();
@@ -289,8 +276,9 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
                        int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn) {
     Dc* dst = asDc(hdcDest);
     Dc* src = asDc(hdcSrc);
-    if (!dst || !src || ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 || (ftn.AlphaFormat & ~AC_SRC_ALPHA) ||
-        wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 || wDest > kCoordLimit || hDest > kCoordLimit) {
+    if (!dst || !src || ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 ||
+        (ftn.AlphaFormat & ~AC_SRC_ALPHA) || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 ||
+        wDest > kCoordLimit || hDest > kCoordLimit) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -302,8 +290,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0)
-        return TRUE;
+    if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
     cairo_surface_t* from = src->target();
     cairo_surface_t* to = dst->target();
     if (from == to && d.x < s.x + wSrc && s.x < d.x + wDest && d.y < s.y + hSrc && s.y < d.y + hDest) {
@@ -311,16 +298,15 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
         return FALSE;
     }
     RECT part = visiblePart(dst, d.x, d.y, wDest, hDest);
-    if (part.left >= part.right || part.top >= part.bottom)
-        return TRUE;
+    if (part.left >= part.right || part.top >= part.bottom) return TRUE;
     // AlphaBlend always stretches like COLORONCOLOR.
     std::vector<uint32_t> stretched;
     const bool sameSize = wDest == wSrc && hDest == hSrc;
     const int pw = part.right - part.left;
     const int px = d.x + part.left, py = d.y + part.top;
     if (!sameSize)
-        stretched = resample(from, Span{s.x, wSrc, false}, Span{s.y, hSrc, false}, wDest, hDest, false, false, false,
-                             part);
+        stretched = resample(from, Span{s.x, wSrc, false}, Span{s.y, hSrc, false}, wDest, hDest, false, false,
+                             false, part);
     cairo_surface_flush(from);
     cairo_surface_flush(to);
     const uint32_t sca = ftn.SourceConstantAlpha;
@@ -333,8 +319,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
             for (int x = 0, n = r.right - r.left; x < n; ++x) {
                 uint32_t sp = in[x];
                 if (perPixel) {
-                    if (sca != 255)
-                        sp = scalePixel(sp, sca);
+                    if (sca != 255) sp = scalePixel(sp, sca);
                     out[x] = over(sp, out[x]);
                 } else {
                     out[x] = mix(sp, out[x], sca);
@@ -401,7 +386,9 @@ BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh
 
 // LoadLibraryW("msimg32.dll") and GetProcAddress hand out the two functions above.
 namespace {
-template <class F> FARPROC exported(F* fn) { return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn)); }
+template <class F> FARPROC exported(F* fn) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn));
+}
 const bool g_msimg32Registered = [] {
     uiplatform::RegisterModuleExport(L"msimg32.dll", "AlphaBlend", exported(&AlphaBlend));
     uiplatform::RegisterModuleExport(L"msimg32.dll", "GradientFill", exported(&GradientFill));

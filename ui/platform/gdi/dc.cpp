@@ -25,7 +25,9 @@ Dc* newDc(cairo_surface_t* external) {
     return dc;
 }
 
-cairo_region_t* copyRegion(const cairo_region_t* r) { return r ? cairo_region_copy(r) : nullptr; }
+cairo_region_t* copyRegion(const cairo_region_t* r) {
+    return r ? cairo_region_copy(r) : nullptr;
+}
 
 template <class T> HGDIOBJ swapSelected(T*& slot, T* next) {
     T* prev = slot;
@@ -61,10 +63,8 @@ cairo_surface_t* SurfaceOfBitmap(HBITMAP bitmap) {
 
 void SetDCSystemClip(HDC hdc, const cairo_region_t* regionOrNull) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return;
-    if (dc->systemClip)
-        cairo_region_destroy(dc->systemClip);
+    if (!dc) return;
+    if (dc->systemClip) cairo_region_destroy(dc->systemClip);
     dc->systemClip = copyRegion(regionOrNull);
 }
 
@@ -95,8 +95,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 
 int WINAPI SaveDC(HDC hdc) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return 0;
+    if (!dc) return 0;
     DcState copy = dc->state;
     copy.clip = copyRegion(dc->state.clip);
     retain(copy.bitmap);
@@ -109,17 +108,14 @@ int WINAPI SaveDC(HDC hdc) {
 
 BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return FALSE;
+    if (!dc) return FALSE;
     int count = static_cast<int>(dc->saved.size());
     int level = nSavedDC < 0 ? count + 1 + nSavedDC : nSavedDC;
-    if (level < 1 || level > count)
-        return FALSE;
+    if (level < 1 || level > count) return FALSE;
     std::lock_guard<std::recursive_mutex> lock(selectionMutex());
     // A bitmap of the restored state may meanwhile be selected into another DC.
     Bitmap* b = dc->saved[level - 1].bitmap;
-    if (!dc->external && b->owner && b->owner != dc && !b->stock)
-        return FALSE;
+    if (!dc->external && b->owner && b->owner != dc && !b->stock) return FALSE;
     DcState old = dc->state;
     dc->state = dc->saved[level - 1];
     dc->saved[level - 1].clip = nullptr;
@@ -130,18 +126,15 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
         release(s.brush);
         release(s.pen);
         release(s.font);
-        if (s.clip)
-            cairo_region_destroy(s.clip);
+        if (s.clip) cairo_region_destroy(s.clip);
     }
     dc->saved.resize(level - 1);
     release(old.bitmap);
     release(old.brush);
     release(old.pen);
     release(old.font);
-    if (old.clip)
-        cairo_region_destroy(old.clip);
-    if (!dc->external && !dc->state.bitmap->stock)
-        dc->state.bitmap->owner = dc;
+    if (old.clip) cairo_region_destroy(old.clip);
+    if (!dc->external && !dc->state.bitmap->stock) dc->state.bitmap->owner = dc;
     return TRUE;
 }
 
@@ -154,17 +147,14 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     }
     // The checks and the swap are one step: another thread may select or delete the same object.
     std::lock_guard<std::recursive_mutex> lock(selectionMutex());
-    if (o->deletePending)
-        return nullptr;
+    if (o->deletePending) return nullptr;
     switch (o->kind) {
     case Kind::Bitmap: {
         auto* b = static_cast<Bitmap*>(o);
         // Only memory DCs hold bitmaps, and a bitmap lives in one DC at a time.
-        if (dc->external || (b->owner && b->owner != dc && !b->stock))
-            return nullptr;
+        if (dc->external || (b->owner && b->owner != dc && !b->stock)) return nullptr;
         HGDIOBJ prev = swapSelected(dc->state.bitmap, b);
-        if (!b->stock)
-            b->owner = dc;
+        if (!b->stock) b->owner = dc;
         return prev;
     }
     case Kind::Brush:
@@ -190,15 +180,13 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (o->stock)
-        return TRUE;
+    if (o->stock) return TRUE;
     {
         std::lock_guard<std::recursive_mutex> lock(selectionMutex());
         if (o->refs > 0) {
             // A bitmap selected into a DC cannot be deleted; a selected pen, brush or font
             // goes when its DC lets go of it.
-            if (o->kind == Kind::Bitmap)
-                return FALSE;
+            if (o->kind == Kind::Bitmap) return FALSE;
             o->deletePending = true;
             return TRUE;
         }
@@ -214,11 +202,9 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
         return 0;
     }
     auto put = [&](const void* data, int size) -> int {
-        if (!pv)
-            return size;
+        if (!pv) return size;
         if (c < size) {
-            if (c <= 0)
-                return 0;
+            if (c <= 0) return 0;
             size = c;
         }
         std::memcpy(pv, data, static_cast<size_t>(size));
@@ -245,8 +231,7 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
             ds.dsBmih.biSizeImage = static_cast<DWORD>(b->width) * 4 * static_cast<DWORD>(b->height);
             return put(&ds, sizeof(DIBSECTION));
         }
-        if (pv && c < static_cast<int>(sizeof(BITMAP)))
-            return 0;
+        if (pv && c < static_cast<int>(sizeof(BITMAP))) return 0;
         return put(&ds.dsBm, sizeof(BITMAP));
     }
     case Kind::Brush: {
@@ -271,8 +256,7 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return nullptr;
+    if (!dc) return nullptr;
     switch (type) {
     case OBJ_PEN:
         return dc->state.pen;
@@ -289,18 +273,14 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-    if (Brush* b = stockBrush(i))
-        return b;
-    if (Pen* p = stockPen(i))
-        return p;
-    if (Font* f = stockFont(i))
-        return f;
+    if (Brush* b = stockBrush(i)) return b;
+    if (Pen* p = stockPen(i)) return p;
+    if (Font* f = stockFont(i)) return f;
     return nullptr;
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
-    if (!asDc(hdc))
-        return 0;
+    if (!asDc(hdc)) return 0;
     switch (index) {
     case BITSPIXEL:
         return 32;
@@ -317,28 +297,31 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
 namespace {
 BOOL setPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return FALSE;
-    if (old)
-        *old = dc->state.*field;
+    if (!dc) return FALSE;
+    if (old) *old = dc->state.*field;
     dc->state.*field = POINT{x, y};
     return TRUE;
 }
 BOOL getPoint(HDC hdc, POINT DcState::*field, LPPOINT out) {
     Dc* dc = asDc(hdc);
-    if (!dc || !out)
-        return FALSE;
+    if (!dc || !out) return FALSE;
     *out = dc->state.*field;
     return TRUE;
 }
 } // namespace
 
-BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return setPoint(hdc, &DcState::windowOrg, x, y, lppt); }
-BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) { return getPoint(hdc, &DcState::windowOrg, lppoint); }
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    return setPoint(hdc, &DcState::windowOrg, x, y, lppt);
+}
+BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) {
+    return getPoint(hdc, &DcState::windowOrg, lppoint);
+}
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
     return setPoint(hdc, &DcState::viewportOrg, x, y, lppt);
 }
-BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) { return getPoint(hdc, &DcState::viewportOrg, lppoint); }
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) {
+    return getPoint(hdc, &DcState::viewportOrg, lppoint);
+}
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
     Dc* dc = asDc(hdc);
@@ -358,8 +341,7 @@ int WINAPI GetBkMode(HDC hdc) {
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
+    if (!dc) return CLR_INVALID;
     COLORREF old = dc->state.bkColor;
     dc->state.bkColor = color & 0xFFFFFF;
     return old;
@@ -372,8 +354,7 @@ COLORREF WINAPI GetBkColor(HDC hdc) {
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
+    if (!dc) return CLR_INVALID;
     COLORREF old = dc->state.textColor;
     dc->state.textColor = color & 0xFFFFFF;
     return old;

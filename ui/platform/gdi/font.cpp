@@ -49,15 +49,15 @@ std::once_flag g_aliasOnce;
 void loadAliases() {
     std::call_once(g_aliasOnce, [] {
         FcInit();
-        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases), FcTrue);
+        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases),
+                                       FcTrue);
     });
 }
 
 struct ContextHolder {
     PangoContext* context = nullptr;
     ~ContextHolder() {
-        if (context)
-            g_object_unref(context);
+        if (context) g_object_unref(context);
     }
 };
 
@@ -80,7 +80,9 @@ PangoContext* textContext() {
     return holder.context;
 }
 
-std::string toUtf8(const wchar_t* text, size_t count) { return uiplatform::Utf8FromWide(text, count); }
+std::string toUtf8(const wchar_t* text, size_t count) {
+    return uiplatform::Utf8FromWide(text, count);
+}
 
 namespace {
 
@@ -107,8 +109,7 @@ FontMetrics measure(PangoFontDescription* desc, int em) {
     FontMetrics m;
     m.em = em;
     PangoFont* font = pango_context_load_font(textContext(), desc);
-    if (!font)
-        return m;
+    if (!font) return m;
     PangoFontMetrics* pm = pango_font_get_metrics(font, nullptr);
     m.ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(pm) / double(PANGO_SCALE)));
     m.descent = static_cast<int>(std::ceil(pango_font_metrics_get_descent(pm) / double(PANGO_SCALE)));
@@ -116,11 +117,11 @@ FontMetrics measure(PangoFontDescription* desc, int em) {
     int lineHeight = static_cast<int>(std::lround(pango_font_metrics_get_height(pm) / double(PANGO_SCALE)));
     m.externalLeading = std::max(0, lineHeight - m.height);
     m.aveCharWidth =
-        std::max(1, static_cast<int>(std::lround(pango_font_metrics_get_approximate_char_width(pm) / double(PANGO_SCALE))));
+        std::max(1, static_cast<int>(std::lround(pango_font_metrics_get_approximate_char_width(pm) /
+                                                 double(PANGO_SCALE))));
     cairo_scaled_font_t* sf = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
     cairo_font_extents_t fe{};
-    if (sf)
-        cairo_scaled_font_extents(sf, &fe);
+    if (sf) cairo_scaled_font_extents(sf, &fe);
     m.maxCharWidth = std::max({m.aveCharWidth, em, static_cast<int>(std::ceil(fe.max_x_advance))});
     pango_font_metrics_unref(pm);
     g_object_unref(font);
@@ -181,14 +182,14 @@ Font* stockFont(int index) {
         fonts[1] = makeFont(gui);
         fonts[0]->stock = fonts[1]->stock = true;
     });
-    if (index == SYSTEM_FONT)
-        return fonts[0];
-    if (index == DEFAULT_GUI_FONT)
-        return fonts[1];
+    if (index == SYSTEM_FONT) return fonts[0];
+    if (index == DEFAULT_GUI_FONT) return fonts[1];
     return nullptr;
 }
 
-Font* currentFont(const Dc* dc) { return dc->state.font ? dc->state.font : stockFont(SYSTEM_FONT); }
+Font* currentFont(const Dc* dc) {
+    return dc->state.font ? dc->state.font : stockFont(SYSTEM_FONT);
+}
 
 } // namespace uiplatform::gdi
 
@@ -200,9 +201,10 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
     return reinterpret_cast<HFONT>(makeFont(*lplf));
 }
 
-HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
-                         DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
-                         DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName) {
+HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                         DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                         DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily,
+                         LPCWSTR pszFaceName) {
     LOGFONTW lf{};
     lf.lfHeight = cHeight;
     lf.lfWidth = cWidth;
@@ -217,8 +219,7 @@ HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientat
     lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
     lf.lfQuality = static_cast<BYTE>(iQuality);
     lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
-    if (pszFaceName)
-        lstrcpynW(lf.lfFaceName, pszFaceName, LF_FACESIZE);
+    if (pszFaceName) lstrcpynW(lf.lfFaceName, pszFaceName, LF_FACESIZE);
     return CreateFontIndirectW(&lf);
 }
 
@@ -301,16 +302,16 @@ HANDLE WINAPI AddFontMemResourceEx(PVOID pFileView, DWORD cjSize, PVOID pvResrve
     while (left > 0 && ok) {
         ssize_t n = write(fd, bytes + (cjSize - left), left);
         ok = n > 0;
-        if (ok)
-            left -= static_cast<size_t>(n);
+        if (ok) left -= static_cast<size_t>(n);
     }
     close(fd);
     FcFontSet* set = FcFontSetCreate();
-    unsigned faces = ok ? FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), static_cast<unsigned>(-1),
-                                             nullptr, nullptr, set)
+    unsigned faces = ok ? FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()),
+                                             static_cast<unsigned>(-1), nullptr, nullptr, set)
                         : 0;
     FcFontSetDestroy(set);
-    if (faces == 0 || !FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()))) {
+    if (faces == 0 ||
+        !FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()))) {
         unlink(path.c_str());
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;

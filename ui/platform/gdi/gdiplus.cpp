@@ -37,8 +37,7 @@ struct PenImpl : GpPen {
 struct FontImpl : GpFont {
     Font* font = nullptr; // private GDI font object
     ~FontImpl() {
-        if (font)
-            destroyObject(font);
+        if (font) destroyObject(font);
     }
 };
 struct FormatImpl : GpStringFormat {
@@ -64,19 +63,16 @@ template <class T> T* track(T* object, PlusKind kind) {
 }
 
 template <class T> T* check(const void* p, PlusKind kind) {
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     std::lock_guard<std::mutex> lock(liveMutex());
     auto it = live().find(p);
-    if (it == live().end() || it->second != kind)
-        return nullptr;
+    if (it == live().end() || it->second != kind) return nullptr;
     return static_cast<T*>(const_cast<void*>(p));
 }
 
 template <class T> GpStatus dispose(const void* p, PlusKind kind) {
     T* object = check<T>(p, kind);
-    if (!object)
-        return InvalidParameter;
+    if (!object) return InvalidParameter;
     {
         std::lock_guard<std::mutex> lock(liveMutex());
         live().erase(p);
@@ -85,24 +81,23 @@ template <class T> GpStatus dispose(const void* p, PlusKind kind) {
     return Ok;
 }
 
-bool started() { return g_started.load() > 0; }
+bool started() {
+    return g_started.load() > 0;
+}
 
-#define REQUIRE_STARTED()                                                                                              \
-    do {                                                                                                               \
-        if (!started())                                                                                                \
-            return GdiplusNotInitialized;                                                                              \
+#define REQUIRE_STARTED()                                                                                    \
+    do {                                                                                                     \
+        if (!started()) return GdiplusNotInitialized;                                                        \
     } while (0)
 
 // A context on the graphics' DC in logical coordinates, clipped to the DC's clip.
 cairo_t* contextOf(GraphicsImpl* g, Dc** dcOut) {
     Dc* dc = asDc(g->hdc);
-    if (!dc)
-        return nullptr;
+    if (!dc) return nullptr;
     cairo_t* cr = createContext(dc);
     POINT o = dc->toDevice(0, 0);
     cairo_translate(cr, o.x, o.y);
-    if (dcOut)
-        *dcOut = dc;
+    if (dcOut) *dcOut = dc;
     return cr;
 }
 
@@ -111,29 +106,27 @@ void setArgb(cairo_t* cr, ARGB c) {
                           ((c >> 24) & 0xFF) / 255.0);
 }
 
-bool finite(REAL v) { return std::isfinite(v); }
+bool finite(REAL v) {
+    return std::isfinite(v);
+}
 
 } // namespace
 
 namespace Gdiplus {
 
-Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
-    if (!token || !input)
-        return InvalidParameter;
-    if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3)
-        return UnsupportedGdiplusVersion;
-    if (input->SuppressBackgroundThread && !output)
-        return InvalidParameter;
-    if (output)
-        *output = GdiplusStartupOutput{};
+Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
+                             GdiplusStartupOutput* output) {
+    if (!token || !input) return InvalidParameter;
+    if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3) return UnsupportedGdiplusVersion;
+    if (input->SuppressBackgroundThread && !output) return InvalidParameter;
+    if (output) *output = GdiplusStartupOutput{};
     int n = ++g_started;
     *token = static_cast<ULONG_PTR>(n);
     return Ok;
 }
 
 void WINAPI GdiplusShutdown(ULONG_PTR token) {
-    if (token == 0)
-        return;
+    if (token == 0) return;
     int n = g_started.load();
     while (n > 0 && !g_started.compare_exchange_weak(n, n - 1)) {
     }
@@ -143,15 +136,16 @@ namespace DllExports {
 
 GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
     REQUIRE_STARTED();
-    if (!graphics || !asDc(hdc))
-        return InvalidParameter;
+    if (!graphics || !asDc(hdc)) return InvalidParameter;
     auto* g = new GraphicsImpl();
     g->hdc = hdc;
     *graphics = track(g, PlusKind::Graphics);
     return Ok;
 }
 
-GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics) { return dispose<GraphicsImpl>(graphics, PlusKind::Graphics); }
+GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics) {
+    return dispose<GraphicsImpl>(graphics, PlusKind::Graphics);
+}
 
 GpStatus WINAPI GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode smoothingMode) {
     auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
@@ -163,7 +157,8 @@ GpStatus WINAPI GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode smoothi
 
 GpStatus WINAPI GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode interpolationMode) {
     auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
-    if (!g || interpolationMode < InterpolationModeDefault || interpolationMode > InterpolationModeHighQualityBicubic)
+    if (!g || interpolationMode < InterpolationModeDefault ||
+        interpolationMode > InterpolationModeHighQualityBicubic)
         return InvalidParameter;
     g->interpolation = interpolationMode;
     return Ok;
@@ -179,8 +174,7 @@ GpStatus WINAPI GdipSetTextRenderingHint(GpGraphics* graphics, TextRenderingHint
 
 GpStatus WINAPI GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
     REQUIRE_STARTED();
-    if (!brush)
-        return InvalidParameter;
+    if (!brush) return InvalidParameter;
     auto* b = new BrushImpl();
     b->color = color;
     *brush = track(b, PlusKind::Brush);
@@ -191,17 +185,15 @@ GpStatus WINAPI GdipDeleteBrush(GpBrush* brush) {
     return dispose<BrushImpl>(static_cast<BrushImpl*>(static_cast<GpSolidFill*>(brush)), PlusKind::Brush);
 }
 
-GpStatus WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
+GpStatus WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width,
+                                  REAL height) {
     auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     auto* b = check<BrushImpl>(static_cast<GpSolidFill*>(brush), PlusKind::Brush);
-    if (!g || !b || !finite(x) || !finite(y) || !finite(width) || !finite(height))
-        return InvalidParameter;
-    if (width <= 0 || height <= 0)
-        return Ok;
+    if (!g || !b || !finite(x) || !finite(y) || !finite(width) || !finite(height)) return InvalidParameter;
+    if (width <= 0 || height <= 0) return Ok;
     Dc* dc = nullptr;
     cairo_t* cr = contextOf(g, &dc);
-    if (!cr)
-        return InvalidParameter;
+    if (!cr) return InvalidParameter;
     if (g->smoothing != SmoothingModeAntiAlias && g->smoothing != SmoothingModeHighQuality)
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     setArgb(cr, b->color);
@@ -212,9 +204,10 @@ GpStatus WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, 
     return Ok;
 }
 
-GpStatus WINAPI GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height) {
-    return GdipFillRectangle(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                             static_cast<REAL>(height));
+GpStatus WINAPI GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width,
+                                   INT height) {
+    return GdipFillRectangle(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y),
+                             static_cast<REAL>(width), static_cast<REAL>(height));
 }
 
 GpStatus WINAPI GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) {
@@ -228,12 +221,13 @@ GpStatus WINAPI GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen)
     return Ok;
 }
 
-GpStatus WINAPI GdipDeletePen(GpPen* pen) { return dispose<PenImpl>(pen, PlusKind::Pen); }
+GpStatus WINAPI GdipDeletePen(GpPen* pen) {
+    return dispose<PenImpl>(pen, PlusKind::Pen);
+}
 
 GpStatus WINAPI GdipSetPenMode(GpPen* pen, GpPenAlignment penMode) {
     auto* p = check<PenImpl>(pen, PlusKind::Pen);
-    if (!p || (penMode != PenAlignmentCenter && penMode != PenAlignmentInset))
-        return InvalidParameter;
+    if (!p || (penMode != PenAlignmentCenter && penMode != PenAlignmentInset)) return InvalidParameter;
     p->alignment = penMode;
     return Ok;
 }
@@ -241,14 +235,11 @@ GpStatus WINAPI GdipSetPenMode(GpPen* pen, GpPenAlignment penMode) {
 GpStatus WINAPI GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
     auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     auto* p = check<PenImpl>(pen, PlusKind::Pen);
-    if (!g || !p || !finite(x) || !finite(y) || !finite(width) || !finite(height))
-        return InvalidParameter;
-    if (width < 0 || height < 0)
-        return Ok;
+    if (!g || !p || !finite(x) || !finite(y) || !finite(width) || !finite(height)) return InvalidParameter;
+    if (width < 0 || height < 0) return Ok;
     Dc* dc = nullptr;
     cairo_t* cr = contextOf(g, &dc);
-    if (!cr)
-        return InvalidParameter;
+    if (!cr) return InvalidParameter;
     // The box of pixels the outline spans: x..x+width inclusive, as GDI+ draws one-pixel pens.
     int l = static_cast<int>(std::lround(x)), t = static_cast<int>(std::lround(y));
     int r = static_cast<int>(std::lround(x + width)) + 1, b = static_cast<int>(std::lround(y + height)) + 1;
@@ -263,8 +254,7 @@ GpStatus WINAPI GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_rectangle(cr, l, t, r - l, b - t);
-    if (r - l > 2 * w && b - t > 2 * w)
-        cairo_rectangle(cr, l + w, t + w, r - l - 2 * w, b - t - 2 * w);
+    if (r - l > 2 * w && b - t > 2 * w) cairo_rectangle(cr, l + w, t + w, r - l - 2 * w, b - t - 2 * w);
     setArgb(cr, p->color);
     cairo_fill(cr);
     cairo_destroy(cr);
@@ -273,14 +263,13 @@ GpStatus WINAPI GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL
 }
 
 GpStatus WINAPI GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height) {
-    return GdipDrawRectangle(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                             static_cast<REAL>(height));
+    return GdipDrawRectangle(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y),
+                             static_cast<REAL>(width), static_cast<REAL>(height));
 }
 
 GpStatus WINAPI GdipCreateFontFromLogfontW(HDC hdc, const LOGFONTW* logfont, GpFont** font) {
     REQUIRE_STARTED();
-    if (!font || !logfont || !asDc(hdc))
-        return InvalidParameter;
+    if (!font || !logfont || !asDc(hdc)) return InvalidParameter;
     auto* f = new FontImpl();
     f->font = makeFont(*logfont);
     *font = track(f, PlusKind::Font);
@@ -289,17 +278,17 @@ GpStatus WINAPI GdipCreateFontFromLogfontW(HDC hdc, const LOGFONTW* logfont, GpF
 
 GpStatus WINAPI GdipCreateFontFromDC(HDC hdc, GpFont** font) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return InvalidParameter;
+    if (!dc) return InvalidParameter;
     return GdipCreateFontFromLogfontW(hdc, &currentFont(dc)->logfont, font);
 }
 
-GpStatus WINAPI GdipDeleteFont(GpFont* font) { return dispose<FontImpl>(font, PlusKind::Font); }
+GpStatus WINAPI GdipDeleteFont(GpFont* font) {
+    return dispose<FontImpl>(font, PlusKind::Font);
+}
 
 GpStatus WINAPI GdipStringFormatGetGenericTypographic(GpStringFormat** format) {
     REQUIRE_STARTED();
-    if (!format)
-        return InvalidParameter;
+    if (!format) return InvalidParameter;
     auto* f = new FormatImpl();
     f->flags = StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip;
     f->trimming = StringTrimmingNone;
@@ -309,50 +298,46 @@ GpStatus WINAPI GdipStringFormatGetGenericTypographic(GpStringFormat** format) {
 
 GpStatus WINAPI GdipCloneStringFormat(const GpStringFormat* format, GpStringFormat** newFormat) {
     auto* f = check<FormatImpl>(format, PlusKind::Format);
-    if (!f || !newFormat)
-        return InvalidParameter;
+    if (!f || !newFormat) return InvalidParameter;
     *newFormat = track(new FormatImpl(*f), PlusKind::Format);
     return Ok;
 }
 
-GpStatus WINAPI GdipDeleteStringFormat(GpStringFormat* format) { return dispose<FormatImpl>(format, PlusKind::Format); }
+GpStatus WINAPI GdipDeleteStringFormat(GpStringFormat* format) {
+    return dispose<FormatImpl>(format, PlusKind::Format);
+}
 
 GpStatus WINAPI GdipSetStringFormatFlags(GpStringFormat* format, INT flags) {
     auto* f = check<FormatImpl>(format, PlusKind::Format);
-    if (!f)
-        return InvalidParameter;
+    if (!f) return InvalidParameter;
     f->flags = flags;
     return Ok;
 }
 
 GpStatus WINAPI GdipGetStringFormatFlags(const GpStringFormat* format, INT* flags) {
     auto* f = check<FormatImpl>(format, PlusKind::Format);
-    if (!f || !flags)
-        return InvalidParameter;
+    if (!f || !flags) return InvalidParameter;
     *flags = f->flags;
     return Ok;
 }
 
 GpStatus WINAPI GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align) {
     auto* f = check<FormatImpl>(format, PlusKind::Format);
-    if (!f || align < StringAlignmentNear || align > StringAlignmentFar)
-        return InvalidParameter;
+    if (!f || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
     f->align = align;
     return Ok;
 }
 
 GpStatus WINAPI GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align) {
     auto* f = check<FormatImpl>(format, PlusKind::Format);
-    if (!f || align < StringAlignmentNear || align > StringAlignmentFar)
-        return InvalidParameter;
+    if (!f || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
     f->lineAlign = align;
     return Ok;
 }
 
 GpStatus WINAPI GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimming trimming) {
     auto* f = check<FormatImpl>(format, PlusKind::Format);
-    if (!f || trimming < StringTrimmingNone || trimming > StringTrimmingEllipsisPath)
-        return InvalidParameter;
+    if (!f || trimming < StringTrimmingNone || trimming > StringTrimmingEllipsisPath) return InvalidParameter;
     f->trimming = trimming;
     return Ok;
 }
@@ -367,16 +352,14 @@ namespace {
 struct StringLayout {
     PangoLayout* layout = nullptr;
     PangoContext* ownContext = nullptr;
-    double x = 0, y = 0;         // top-left of the text block
+    double x = 0, y = 0;          // top-left of the text block
     double width = 0, height = 0; // the block's logical size
     int lines = 0;
     int codepoints = 0;
     std::vector<double> lineX; // left edge of each shown line, in the graphics' coordinates
     ~StringLayout() {
-        if (layout)
-            g_object_unref(layout);
-        if (ownContext)
-            g_object_unref(ownContext);
+        if (layout) g_object_unref(layout);
+        if (ownContext) g_object_unref(ownContext);
     }
 };
 
@@ -411,13 +394,13 @@ void layOut(StringLayout& out, const WCHAR* string, INT length, FontImpl* font, 
         // Trimming applies where text runs out of room: the width of an unwrapped line, or
         // the height of the rectangle for wrapped text.
         bool canOverflow = !wrap || rect.Height > 0;
-        if (canOverflow && (trimming == StringTrimmingEllipsisCharacter || trimming == StringTrimmingEllipsisWord))
+        if (canOverflow &&
+            (trimming == StringTrimmingEllipsisCharacter || trimming == StringTrimmingEllipsisWord))
             pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
         else if (canOverflow && trimming == StringTrimmingEllipsisPath)
             pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_MIDDLE);
         // Without wrapping every paragraph is one line; ellipsizing keeps it to the width.
-        if (!wrap && pango_layout_get_ellipsize(l) == PANGO_ELLIPSIZE_NONE)
-            pango_layout_set_width(l, -1);
+        if (!wrap && pango_layout_get_ellipsize(l) == PANGO_ELLIPSIZE_NONE) pango_layout_set_width(l, -1);
     }
     if (wrap && rect.Height > 0 && pango_layout_get_ellipsize(l) != PANGO_ELLIPSIZE_NONE)
         pango_layout_set_height(l, static_cast<int>(rect.Height * PANGO_SCALE));
@@ -436,17 +419,19 @@ void layOut(StringLayout& out, const WCHAR* string, INT length, FontImpl* font, 
         int top, bottom;
         pango_layout_iter_get_line_yrange(it, &top, &bottom);
         double lineBottom = bottom / double(PANGO_SCALE);
-        if (rect.Height > 0 && lines > 0 && lineBottom > rect.Height + 0.01 && (flags & StringFormatFlagsLineLimit))
+        if (rect.Height > 0 && lines > 0 && lineBottom > rect.Height + 0.01 &&
+            (flags & StringFormatFlagsLineLimit))
             break;
-        if (rect.Height > 0 && lines > 0 && top / double(PANGO_SCALE) >= rect.Height)
-            break;
+        if (rect.Height > 0 && lines > 0 && top / double(PANGO_SCALE) >= rect.Height) break;
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
         PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
         double lineWidth = logical.width / double(PANGO_SCALE);
         double x = logical.x / double(PANGO_SCALE);
         if (!boxed)
-            x = align == StringAlignmentCenter ? (room - lineWidth) / 2 : align == StringAlignmentFar ? room - lineWidth : 0;
+            x = align == StringAlignmentCenter ? (room - lineWidth) / 2
+                : align == StringAlignmentFar  ? room - lineWidth
+                                               : 0;
         out.lineX.push_back(rect.X + x);
         widest = std::max(widest, lineWidth);
         minX = std::min(minX, x);
@@ -459,8 +444,7 @@ void layOut(StringLayout& out, const WCHAR* string, INT length, FontImpl* font, 
     out.width = widest;
     out.height = used;
     out.codepoints = static_cast<int>(g_utf8_strlen(text.data(), lastByte));
-    if (lines == 1 && lastByte >= static_cast<int>(text.size()))
-        out.codepoints = static_cast<int>(n);
+    if (lines == 1 && lastByte >= static_cast<int>(text.size())) out.codepoints = static_cast<int>(n);
     out.x = rect.X + (lines > 0 ? minX : 0);
     StringAlignment lineAlign = format ? format->lineAlign : StringAlignmentNear;
     double roomY = rect.Height > 0 ? rect.Height : 0;
@@ -476,7 +460,8 @@ void layOut(StringLayout& out, const WCHAR* string, INT length, FontImpl* font, 
 namespace Gdiplus::DllExports {
 
 GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
-                               const RectF* layoutRect, const GpStringFormat* stringFormat, const GpBrush* brush) {
+                               const RectF* layoutRect, const GpStringFormat* stringFormat,
+                               const GpBrush* brush) {
     auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     auto* f = check<FontImpl>(font, PlusKind::Font);
     auto* b = check<BrushImpl>(static_cast<const GpSolidFill*>(brush), PlusKind::Brush);
@@ -487,8 +472,7 @@ GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT le
     layOut(s, string, length, f, *layoutRect, format, g->textHint);
     Dc* dc = nullptr;
     cairo_t* cr = contextOf(g, &dc);
-    if (!cr)
-        return InvalidParameter;
+    if (!cr) return InvalidParameter;
     const INT flags = format ? format->flags : 0;
     if (!(flags & StringFormatFlagsNoClip) && layoutRect->Width > 0 && layoutRect->Height > 0) {
         cairo_rectangle(cr, layoutRect->X, layoutRect->Y, layoutRect->Width, layoutRect->Height);
@@ -498,8 +482,7 @@ GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT le
     PangoLayoutIter* it = pango_layout_get_iter(s.layout);
     int drawn = 0;
     do {
-        if (drawn >= s.lines)
-            break;
+        if (drawn >= s.lines) break;
         int baseline = pango_layout_iter_get_baseline(it);
         cairo_move_to(cr, s.lineX[drawn++], s.y + baseline / double(PANGO_SCALE));
         pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
@@ -511,8 +494,8 @@ GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT le
 }
 
 GpStatus WINAPI GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
-                                  const RectF* layoutRect, const GpStringFormat* stringFormat, RectF* boundingBox,
-                                  INT* codepointsFitted, INT* linesFilled) {
+                                  const RectF* layoutRect, const GpStringFormat* stringFormat,
+                                  RectF* boundingBox, INT* codepointsFitted, INT* linesFilled) {
     auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     auto* f = check<FontImpl>(font, PlusKind::Font);
     const FormatImpl* format = stringFormat ? check<FormatImpl>(stringFormat, PlusKind::Format) : nullptr;
@@ -522,10 +505,8 @@ GpStatus WINAPI GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT
     layOut(s, string, length, f, *layoutRect, format, g->textHint);
     *boundingBox = RectF(static_cast<REAL>(s.x), static_cast<REAL>(s.y), static_cast<REAL>(s.width),
                          static_cast<REAL>(s.height));
-    if (codepointsFitted)
-        *codepointsFitted = s.codepoints;
-    if (linesFilled)
-        *linesFilled = s.lines;
+    if (codepointsFitted) *codepointsFitted = s.codepoints;
+    if (linesFilled) *linesFilled = s.lines;
     return Ok;
 }
 

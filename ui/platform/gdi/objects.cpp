@@ -31,11 +31,9 @@ void unregisterObject(Object* o) {
 }
 
 Object* lookup(const void* handle) {
-    if (!handle)
-        return nullptr;
+    if (!handle) return nullptr;
     std::lock_guard<std::mutex> lock(tableMutex());
-    if (!table().count(handle))
-        return nullptr;
+    if (!table().count(handle)) return nullptr;
     return static_cast<Object*>(const_cast<void*>(handle));
 }
 
@@ -50,41 +48,34 @@ std::recursive_mutex& selectionMutex() {
 }
 
 void retain(Object* o) {
-    if (!o)
-        return;
+    if (!o) return;
     std::lock_guard<std::recursive_mutex> lock(selectionMutex());
     ++o->refs;
 }
 
 void release(Object* o) {
-    if (!o)
-        return;
+    if (!o) return;
     bool destroy;
     {
         std::lock_guard<std::recursive_mutex> lock(selectionMutex());
         --o->refs;
-        if (o->kind == Kind::Bitmap && o->refs == 0)
-            static_cast<Bitmap*>(o)->owner = nullptr;
+        if (o->kind == Kind::Bitmap && o->refs == 0) static_cast<Bitmap*>(o)->owner = nullptr;
         destroy = o->refs == 0 && o->deletePending && !o->stock;
     }
-    if (destroy)
-        destroyObject(o);
+    if (destroy) destroyObject(o);
 }
 
 Bitmap::~Bitmap() {
-    if (surface)
-        cairo_surface_destroy(surface);
+    if (surface) cairo_surface_destroy(surface);
     std::free(memory);
 }
 
 Font::~Font() {
-    if (desc)
-        pango_font_description_free(desc);
+    if (desc) pango_font_description_free(desc);
 }
 
 Region::~Region() {
-    if (region)
-        cairo_region_destroy(region);
+    if (region) cairo_region_destroy(region);
 }
 
 Dc::~Dc() {
@@ -92,35 +83,28 @@ Dc::~Dc() {
     release(state.brush);
     release(state.pen);
     release(state.font);
-    if (state.clip)
-        cairo_region_destroy(state.clip);
+    if (state.clip) cairo_region_destroy(state.clip);
     for (DcState& s : saved) {
         release(s.bitmap);
         release(s.brush);
         release(s.pen);
         release(s.font);
-        if (s.clip)
-            cairo_region_destroy(s.clip);
+        if (s.clip) cairo_region_destroy(s.clip);
     }
-    if (external)
-        cairo_surface_destroy(external);
-    if (systemClip)
-        cairo_region_destroy(systemClip);
+    if (external) cairo_surface_destroy(external);
+    if (systemClip) cairo_region_destroy(systemClip);
 }
 
 cairo_region_t* Dc::effectiveClip() const {
     cairo_rectangle_int_t bounds{0, 0, width(), height()};
     cairo_region_t* r = cairo_region_create_rectangle(&bounds);
-    if (systemClip)
-        cairo_region_intersect(r, systemClip);
-    if (state.clip)
-        cairo_region_intersect(r, state.clip);
+    if (systemClip) cairo_region_intersect(r, systemClip);
+    if (state.clip) cairo_region_intersect(r, state.clip);
     return r;
 }
 
 cairo_region_t* Dc::drawClip() const {
-    if (!external && state.bitmap == defaultBitmap())
-        return cairo_region_create();
+    if (!external && state.bitmap == defaultBitmap()) return cairo_region_create();
     return effectiveClip();
 }
 
@@ -140,15 +124,14 @@ cairo_t* createContext(const Dc* dc) {
 }
 
 Bitmap* newBitmap(int width, int height, bool dib, bool bottomUp) {
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
-        return nullptr;
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
     size_t stride = static_cast<size_t>(width) * 4;
     auto* memory = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(height), stride));
-    if (!memory)
-        return nullptr;
+    if (!memory) return nullptr;
     unsigned char* first = bottomUp ? memory + (static_cast<size_t>(height) - 1) * stride : memory;
     int cairoStride = bottomUp ? -static_cast<int>(stride) : static_cast<int>(stride);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, width, height, cairoStride);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, width, height, cairoStride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         std::free(memory);
@@ -178,8 +161,8 @@ Brush* stockBrush(int index) {
     static Brush* brushes[6] = {};
     static std::once_flag once;
     std::call_once(once, [] {
-        const COLORREF colors[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
-                                    RGB(0, 0, 0)};
+        const COLORREF colors[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
+                                    RGB(64, 64, 64), RGB(0, 0, 0)};
         for (int i = 0; i < 6; ++i) {
             auto* b = new Brush();
             b->stock = true;

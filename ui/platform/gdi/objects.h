@@ -32,8 +32,8 @@ struct Bitmap : Object {
     cairo_surface_t* surface = nullptr; // premultiplied ARGB32 over `memory`
     unsigned char* memory = nullptr;    // first byte in Windows order (the bottom row when bottom-up)
     int width = 0;
-    int height = 0;     // always positive
-    bool dib = false;   // made by CreateDIBSection
+    int height = 0;   // always positive
+    bool dib = false; // made by CreateDIBSection
     bool bottomUp = false;
     struct Dc* owner = nullptr; // the DC it is selected into
 };
@@ -86,7 +86,7 @@ struct DcState {
     cairo_region_t* clip = nullptr; // application clip in device coordinates; null = none
     COLORREF textColor = 0x000000;
     COLORREF bkColor = 0xFFFFFF;
-    int bkMode = 2; // OPAQUE
+    int bkMode = 2;      // OPAQUE
     int stretchMode = 1; // BLACKONWHITE
     POINT windowOrg{0, 0};
     POINT viewportOrg{0, 0};
@@ -96,15 +96,17 @@ struct DcState {
 // GDI's coordinate space is 28 bits wide; device coordinates are kept inside it so that
 // no width or offset computed from them can overflow.
 constexpr long long kCoordLimit = 1LL << 27;
-inline int clampCoord(long long v) { return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v); }
+inline int clampCoord(long long v) {
+    return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
 
 struct Dc : Object {
     Dc() : Object(Kind::Dc) {}
     ~Dc() override;
     DcState state;
     std::vector<DcState> saved;
-    cairo_surface_t* external = nullptr;   // a caller's surface (window backing store)
-    cairo_region_t* systemClip = nullptr;  // set by the window system; null = none
+    cairo_surface_t* external = nullptr;  // a caller's surface (window backing store)
+    cairo_region_t* systemClip = nullptr; // set by the window system; null = none
 
     cairo_surface_t* target() const { return external ? external : state.bitmap->surface; }
     int width() const { return cairo_image_surface_get_width(target()); }
@@ -132,12 +134,24 @@ template <class T> T* lookupAs(const void* handle, Kind k) {
     Object* o = lookup(handle);
     return (o && o->kind == k) ? static_cast<T*>(o) : nullptr;
 }
-inline Dc* asDc(HDC h) { return lookupAs<Dc>(h, Kind::Dc); }
-inline Bitmap* asBitmap(HBITMAP h) { return lookupAs<Bitmap>(h, Kind::Bitmap); }
-inline Brush* asBrush(HBRUSH h) { return lookupAs<Brush>(h, Kind::Brush); }
-inline Pen* asPen(HPEN h) { return lookupAs<Pen>(h, Kind::Pen); }
-inline Font* asFont(HFONT h) { return lookupAs<Font>(h, Kind::Font); }
-inline Region* asRegion(HRGN h) { return lookupAs<Region>(h, Kind::Region); }
+inline Dc* asDc(HDC h) {
+    return lookupAs<Dc>(h, Kind::Dc);
+}
+inline Bitmap* asBitmap(HBITMAP h) {
+    return lookupAs<Bitmap>(h, Kind::Bitmap);
+}
+inline Brush* asBrush(HBRUSH h) {
+    return lookupAs<Brush>(h, Kind::Brush);
+}
+inline Pen* asPen(HPEN h) {
+    return lookupAs<Pen>(h, Kind::Pen);
+}
+inline Font* asFont(HFONT h) {
+    return lookupAs<Font>(h, Kind::Font);
+}
+inline Region* asRegion(HRGN h) {
+    return lookupAs<Region>(h, Kind::Region);
+}
 
 // Reference counting of DC state slots; releasing the last reference of an object whose
 // deletion was requested destroys it.
@@ -165,14 +179,13 @@ inline uint32_t opaquePixel(COLORREF c) {
 
 // Pixel access that honours the surface's (possibly negative) stride.
 inline uint32_t* row(cairo_surface_t* s, int y) {
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) *
-                                                                             cairo_image_surface_get_stride(s));
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
 }
 
 // Calls fn(RECT) for each rectangle of `area` (device coordinates) inside the DC's clip.
 template <class Fn> void forEachClipped(const Dc* dc, const RECT& area, Fn fn) {
-    if (area.left >= area.right || area.top >= area.bottom)
-        return;
+    if (area.left >= area.right || area.top >= area.bottom) return;
     cairo_region_t* clip = dc->drawClip();
     cairo_rectangle_int_t a{area.left, area.top, area.right - area.left, area.bottom - area.top};
     cairo_region_intersect_rectangle(clip, &a);

@@ -25,17 +25,17 @@ HRGN wrap(cairo_region_t* r) {
 
 cairo_region_t* rectRegion(int x1, int y1, int x2, int y2) {
     x1 = clampCoord(x1), y1 = clampCoord(y1), x2 = clampCoord(x2), y2 = clampCoord(y2);
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
     cairo_rectangle_int_t r{x1, y1, x2 - x1, y2 - y1};
     return (r.width > 0 && r.height > 0) ? cairo_region_create_rectangle(&r) : cairo_region_create();
 }
 
 } // namespace
 
-HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) { return wrap(rectRegion(x1, y1, x2, y2)); }
+HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
+    return wrap(rectRegion(x1, y1, x2, y2));
+}
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
     if (!lprect) {
@@ -50,17 +50,13 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
 HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
     x1 = clampCoord(x1), y1 = clampCoord(y1), x2 = clampCoord(x2), y2 = clampCoord(y2);
     w = clampCoord(w), h = clampCoord(h);
-    if (x1 > x2)
-        std::swap(x1, x2);
-    if (y1 > y2)
-        std::swap(y1, y2);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
     int right = x2 - 1, bottom = y2 - 1;
     int width = right - x1, height = bottom - y1;
-    if (width <= 0 || height <= 0)
-        return wrap(cairo_region_create());
+    if (width <= 0 || height <= 0) return wrap(cairo_region_create());
     int ew = std::min(std::abs(w), width), eh = std::min(std::abs(h), height);
-    if (ew < 2 || eh < 2)
-        return wrap(rectRegion(x1, y1, right, bottom));
+    if (ew < 2 || eh < 2) return wrap(rectRegion(x1, y1, right, bottom));
     // Every corner row is a band of its own; beyond this the region would not fit in memory.
     if (ew > kMaxEllipse || eh > kMaxEllipse) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -73,8 +69,7 @@ HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
         double d = b - (j + 0.5);
         double dx = d >= b ? 0.0 : a * std::sqrt(std::max(0.0, 1.0 - (d / b) * (d / b)));
         int inset = std::max(0, static_cast<int>(std::ceil(a - dx - 0.5)));
-        if (2 * inset >= width)
-            continue;
+        if (2 * inset >= width) continue;
         rows.push_back(cairo_rectangle_int_t{x1 + inset, y1 + j, width - 2 * inset, 1});
         if (bottom - 1 - j > y1 + j)
             rows.push_back(cairo_rectangle_int_t{x1 + inset, bottom - 1 - j, width - 2 * inset, 1});
@@ -122,27 +117,26 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
 
 int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
     Region* r = asRegion(hrgn);
-    if (!r)
-        return ERROR;
+    if (!r) return ERROR;
     cairo_rectangle_int_t e;
     cairo_region_get_extents(r->region, &e);
-    if (!cairo_region_is_empty(r->region) &&
-        (static_cast<long long>(e.x) + x < -kCoordLimit || static_cast<long long>(e.x) + e.width + x > kCoordLimit ||
-         static_cast<long long>(e.y) + y < -kCoordLimit || static_cast<long long>(e.y) + e.height + y > kCoordLimit))
+    if (!cairo_region_is_empty(r->region) && (static_cast<long long>(e.x) + x < -kCoordLimit ||
+                                              static_cast<long long>(e.x) + e.width + x > kCoordLimit ||
+                                              static_cast<long long>(e.y) + y < -kCoordLimit ||
+                                              static_cast<long long>(e.y) + e.height + y > kCoordLimit))
         return ERROR; // would leave the coordinate space; the region stays as it was
-    if (cairo_region_is_empty(r->region))
-        return NULLREGION;
+    if (cairo_region_is_empty(r->region)) return NULLREGION;
     cairo_region_translate(r->region, x, y);
     return regionType(r->region);
 }
 
 int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
     Region* r = asRegion(hrgn);
-    if (!r || !lprc)
-        return ERROR;
+    if (!r || !lprc) return ERROR;
     cairo_rectangle_int_t e;
     cairo_region_get_extents(r->region, &e);
-    *lprc = cairo_region_is_empty(r->region) ? RECT{0, 0, 0, 0} : RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+    *lprc =
+        cairo_region_is_empty(r->region) ? RECT{0, 0, 0, 0} : RECT{e.x, e.y, e.x + e.width, e.y + e.height};
     return regionType(r->region);
 }
 
@@ -153,31 +147,25 @@ BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y) {
 
 BOOL WINAPI RectInRegion(HRGN hrgn, const RECT* lprect) {
     Region* r = asRegion(hrgn);
-    if (!r || !lprect)
-        return FALSE;
+    if (!r || !lprect) return FALSE;
     RECT n = *lprect;
-    if (n.left > n.right)
-        std::swap(n.left, n.right);
-    if (n.top > n.bottom)
-        std::swap(n.top, n.bottom);
+    if (n.left > n.right) std::swap(n.left, n.right);
+    if (n.top > n.bottom) std::swap(n.top, n.bottom);
     cairo_rectangle_int_t c{n.left, n.top, n.right - n.left, n.bottom - n.top};
-    if (c.width == 0 || c.height == 0)
-        return FALSE;
+    if (c.width == 0 || c.height == 0) return FALSE;
     return cairo_region_contains_rectangle(r->region, &c) != CAIRO_REGION_OVERLAP_OUT;
 }
 
 BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2) {
     Region* a = asRegion(hrgn1);
     Region* b = asRegion(hrgn2);
-    if (!a || !b)
-        return ERROR;
+    if (!a || !b) return ERROR;
     return cairo_region_equal(a->region, b->region) ? TRUE : FALSE;
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom) {
     Region* r = asRegion(hrgn);
-    if (!r)
-        return FALSE;
+    if (!r) return FALSE;
     cairo_region_destroy(r->region);
     r->region = rectRegion(left, top, right, bottom);
     return TRUE;
@@ -195,14 +183,15 @@ int clipType(Dc* dc) {
 }
 
 void setClip(Dc* dc, cairo_region_t* r) {
-    if (dc->state.clip)
-        cairo_region_destroy(dc->state.clip);
+    if (dc->state.clip) cairo_region_destroy(dc->state.clip);
     dc->state.clip = r;
 }
 
 } // namespace
 
-int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) { return ExtSelectClipRgn(hdc, hrgn, RGN_COPY); }
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
+    return ExtSelectClipRgn(hdc, hrgn, RGN_COPY);
+}
 
 int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
     Dc* dc = asDc(hdc);
@@ -251,8 +240,7 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
 
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
     Dc* dc = asDc(hdc);
-    if (!dc || !lprect)
-        return ERROR;
+    if (!dc || !lprect) return ERROR;
     cairo_region_t* e = dc->effectiveClip();
     int t = regionType(e);
     cairo_rectangle_int_t x;
@@ -272,10 +260,8 @@ int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
 int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
     Dc* dc = asDc(hdc);
     Region* r = asRegion(hrgn);
-    if (!dc || !r)
-        return -1;
-    if (!dc->state.clip)
-        return 0;
+    if (!dc || !r) return -1;
+    if (!dc->state.clip) return 0;
     cairo_region_destroy(r->region);
     r->region = cairo_region_copy(dc->state.clip);
     return 1;
@@ -283,8 +269,7 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
 
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return ERROR;
+    if (!dc) return ERROR;
     RECT d = dc->toDevice(RECT{left, top, right, bottom});
     cairo_region_t* rect = rectRegion(d.left, d.top, d.right, d.bottom);
     if (dc->state.clip) {

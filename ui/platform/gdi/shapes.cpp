@@ -47,7 +47,8 @@ public:
     // Device coordinates; the end point is not drawn.
     void line(POINT a, POINT b) {
         // Lines far longer than any surface are clipped geometrically instead of walked.
-        if (std::abs(static_cast<long long>(b.x) - a.x) + std::abs(static_cast<long long>(b.y) - a.y) > kLongLine) {
+        if (std::abs(static_cast<long long>(b.x) - a.x) + std::abs(static_cast<long long>(b.y) - a.y) >
+            kLongLine) {
             longLine(a, b);
             return;
         }
@@ -76,8 +77,7 @@ private:
         double x0 = a.x + 0.5, y0 = a.y + 0.5, dx = b.x - a.x, dy = b.y - a.y;
         double t0 = 0, t1 = 1;
         auto clip = [&](double p, double q) {
-            if (p == 0)
-                return q >= 0;
+            if (p == 0) return q >= 0;
             double t = q / p;
             if (p < 0)
                 t0 = std::max(t0, t);
@@ -86,8 +86,7 @@ private:
             return t0 <= t1;
         };
         double w = dc_->width() + 1.0, h = dc_->height() + 1.0;
-        if (!clip(-dx, x0 + 1) || !clip(dx, w - x0) || !clip(-dy, y0 + 1) || !clip(dy, h - y0))
-            return;
+        if (!clip(-dx, x0 + 1) || !clip(dx, w - x0) || !clip(-dy, y0 + 1) || !clip(dy, h - y0)) return;
         double length = std::sqrt(dx * dx + dy * dy);
         cairo_t* cr = createContext(dc_);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -109,8 +108,7 @@ private:
             on = step_ % (pattern_.on + pattern_.off) < pattern_.on;
             ++step_;
         }
-        if (on && cairo_region_contains_point(clip_, x, y))
-            row(surface_, y)[x] = pixel_;
+        if (on && cairo_region_contains_point(clip_, x, y)) row(surface_, y)[x] = pixel_;
     }
     Dc* dc_;
     const Pen* pen_;
@@ -138,8 +136,12 @@ void strokeWide(Dc* dc, const Pen* pen, void (*path)(cairo_t*, const double*), c
     cairo_surface_mark_dirty(dc->target());
 }
 
-bool hasPen(const Dc* dc) { return dc->state.pen && dc->state.pen->style != PS_NULL; }
-bool hasBrush(const Dc* dc) { return dc->state.brush && !dc->state.brush->hollow; }
+bool hasPen(const Dc* dc) {
+    return dc->state.pen && dc->state.pen->style != PS_NULL;
+}
+bool hasBrush(const Dc* dc) {
+    return dc->state.brush && !dc->state.brush->hollow;
+}
 
 void roundedPath(cairo_t* cr, double l, double t, double r, double b, double rx, double ry) {
     rx = std::min(rx, (r - l) / 2);
@@ -173,8 +175,7 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
     auto* p = new Pen();
     p->style = iStyle;
     p->width = std::max(cWidth, 1);
-    if (p->width > 1 && iStyle != PS_NULL)
-        p->style = PS_SOLID;
+    if (p->width > 1 && iStyle != PS_NULL) p->style = PS_SOLID;
     p->color = color & 0xFFFFFF;
     registerObject(p);
     return reinterpret_cast<HPEN>(p);
@@ -182,55 +183,52 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return FALSE;
-    if (lppt)
-        *lppt = dc->state.current;
+    if (!dc) return FALSE;
+    if (lppt) *lppt = dc->state.current;
     dc->state.current = POINT{x, y};
     return TRUE;
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return FALSE;
+    if (!dc) return FALSE;
     POINT from = dc->toDevice(dc->state.current.x, dc->state.current.y);
     POINT to = dc->toDevice(x, y);
     dc->state.current = POINT{x, y};
-    if (!hasPen(dc))
-        return TRUE;
+    if (!hasPen(dc)) return TRUE;
     const Pen* pen = dc->state.pen;
     if (pen->width <= 1) {
         Plotter(dc, pen).line(from, to);
     } else {
         double args[4] = {from.x + 0.5, from.y + 0.5, to.x + 0.5, to.y + 0.5};
-        strokeWide(dc, pen,
-                   [](cairo_t* cr, const double* a) {
-                       cairo_move_to(cr, a[0], a[1]);
-                       cairo_line_to(cr, a[2], a[3]);
-                   },
-                   args);
+        strokeWide(
+            dc, pen,
+            [](cairo_t* cr, const double* a) {
+                cairo_move_to(cr, a[0], a[1]);
+                cairo_line_to(cr, a[2], a[3]);
+            },
+            args);
     }
     return TRUE;
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return FALSE;
-    RECT r = dc->toDevice(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                               std::max(top, bottom)});
-    if (r.right - r.left < 2 || r.bottom - r.top < 2)
-        return TRUE;
+    if (!dc) return FALSE;
+    RECT r = dc->toDevice(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    if (r.right - r.left < 2 || r.bottom - r.top < 2) return TRUE;
     if (!hasPen(dc)) {
         // Without a pen the figure is one pixel smaller: right and bottom edges stay out.
         if (hasBrush(dc))
-            fillDevice(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, opaquePixel(dc->state.brush->color));
+            fillDevice(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1},
+                       opaquePixel(dc->state.brush->color));
         return TRUE;
     }
     const Pen* pen = dc->state.pen;
     if (hasBrush(dc))
-        fillDevice(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, opaquePixel(dc->state.brush->color));
+        fillDevice(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
+                   opaquePixel(dc->state.brush->color));
     if (pen->width <= 1) {
         Plotter p(dc, pen);
         POINT a{r.left, r.top}, b{r.right - 1, r.top}, c{r.right - 1, r.bottom - 1}, d{r.left, r.bottom - 1};
@@ -240,19 +238,18 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         p.line(d, a);
     } else {
         double args[4] = {r.left + 0.5, r.top + 0.5, r.right - r.left - 1.0, r.bottom - r.top - 1.0};
-        strokeWide(dc, pen, [](cairo_t* cr, const double* a) { cairo_rectangle(cr, a[0], a[1], a[2], a[3]); }, args);
+        strokeWide(
+            dc, pen, [](cairo_t* cr, const double* a) { cairo_rectangle(cr, a[0], a[1], a[2], a[3]); }, args);
     }
     return TRUE;
 }
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
     Dc* dc = asDc(hdc);
-    if (!dc)
-        return FALSE;
-    RECT r = dc->toDevice(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
-                               std::max(top, bottom)});
-    if (r.right - r.left < 2 || r.bottom - r.top < 2)
-        return TRUE;
+    if (!dc) return FALSE;
+    RECT r = dc->toDevice(
+        RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    if (r.right - r.left < 2 || r.bottom - r.top < 2) return TRUE;
     // The outline runs through the centres of the outermost pixels inside the box.
     double l = r.left + 0.5, t = r.top + 0.5, rr = r.right - 0.5, b = r.bottom - 0.5;
     if (!hasPen(dc)) {

@@ -12,7 +12,8 @@ using namespace uiplatform::gdi;
 namespace uiplatform::gdi {
 
 void setSourceColor(cairo_t* cr, COLORREF c, double alpha) {
-    cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0, alpha);
+    cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
+                          alpha);
 }
 
 PangoLayout* makeLayout(Font* font, const std::string& utf8, int underlineByte, int underlineLength) {
@@ -22,8 +23,7 @@ PangoLayout* makeLayout(Font* font, const std::string& utf8, int underlineByte, 
     PangoAttrList* attrs = pango_attr_list_new();
     if (font->logfont.lfUnderline)
         pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (font->logfont.lfStrikeOut)
-        pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    if (font->logfont.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     if (underlineByte >= 0 && underlineLength > 0) {
         PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         u->start_index = static_cast<guint>(underlineByte);
@@ -75,7 +75,9 @@ PangoLayout* layoutOf(Font* font, const Line& line) {
     return l;
 }
 
-size_t utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+size_t utf8Length(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 // Splits the text into paragraphs, resolving "&" prefixes unless `noPrefix`: "&x" shows
 // x underlined, "&&" shows one "&", a final lone "&" shows nothing.
@@ -85,16 +87,14 @@ std::vector<Line> paragraphs(const wchar_t* text, size_t count, bool noPrefix, b
         wchar_t c = text[i];
         if (c == L'\r' || c == L'\n') {
             if (!singleLine) {
-                if (c == L'\r' && i + 1 < count && text[i + 1] == L'\n')
-                    ++i;
+                if (c == L'\r' && i + 1 < count && text[i + 1] == L'\n') ++i;
                 out.emplace_back();
             }
             continue;
         }
         bool underline = false;
         if (!noPrefix && c == L'&') {
-            if (i + 1 >= count)
-                break;
+            if (i + 1 >= count) break;
             c = text[++i];
             underline = c != L'&';
             if (underline && (c == L'\r' || c == L'\n')) {
@@ -104,7 +104,8 @@ std::vector<Line> paragraphs(const wchar_t* text, size_t count, bool noPrefix, b
         }
         std::string bytes = toUtf8(&c, 1);
         if (underline)
-            out.back().underlines.emplace_back(static_cast<int>(out.back().text.size()), static_cast<int>(bytes.size()));
+            out.back().underlines.emplace_back(static_cast<int>(out.back().text.size()),
+                                               static_cast<int>(bytes.size()));
         out.back().text += bytes;
     }
     return out;
@@ -114,8 +115,7 @@ Line sliceLine(const Line& p, int start, int length) {
     Line l;
     l.text = p.text.substr(static_cast<size_t>(start), static_cast<size_t>(length));
     for (auto [s, n] : p.underlines)
-        if (s >= start && s + n <= start + length)
-            l.underlines.emplace_back(s - start, n);
+        if (s >= start && s + n <= start + length) l.underlines.emplace_back(s - start, n);
     return l;
 }
 
@@ -136,8 +136,7 @@ std::vector<Line> wrap(Font* font, const Line& p, int width, bool breakWords) {
         lines.push_back(sliceLine(p, start, length));
     }
     g_object_unref(l);
-    if (lines.empty())
-        lines.emplace_back();
+    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 
@@ -158,7 +157,8 @@ void ellipsize(Font* font, Line& line, int width) {
     }
     size_t keep = lo ? bounds[lo - 1] : 0;
     line.text = line.text.substr(0, keep) + "...";
-    std::erase_if(line.underlines, [&](const std::pair<int, int>& u) { return static_cast<size_t>(u.first) >= keep; });
+    std::erase_if(line.underlines,
+                  [&](const std::pair<int, int>& u) { return static_cast<size_t>(u.first) >= keep; });
 }
 
 void drawLine(cairo_t* cr, Font* font, const Line& line, int x, int top, int ascent) {
@@ -176,7 +176,9 @@ void fillBackground(cairo_t* cr, COLORREF color, int x, int y, int w, int h) {
     cairo_restore(cr);
 }
 
-size_t lengthOf(LPCWSTR text, int count) { return count < 0 ? std::wcslen(text) : static_cast<size_t>(count); }
+size_t lengthOf(LPCWSTR text, int count) {
+    return count < 0 ? std::wcslen(text) : static_cast<size_t>(count);
+}
 
 } // namespace
 
@@ -273,28 +275,28 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
         const Line& l = lines[i];
         int y = origin.y + static_cast<int>(i) * m.height;
         // An edit control shows no partly visible last line.
-        if ((format & DT_EDITCONTROL) && i > 0 && y + m.height > box.bottom)
-            break;
+        if ((format & DT_EDITCONTROL) && i > 0 && y + m.height > box.bottom) break;
         int x = origin.x;
         if (format & DT_CENTER)
             x += (width - l.width) / 2;
         else if (format & DT_RIGHT)
             x += width - l.width;
-        if (dc->state.bkMode == OPAQUE)
-            fillBackground(cr, dc->state.bkColor, x, y, l.width, m.height);
+        if (dc->state.bkMode == OPAQUE) fillBackground(cr, dc->state.bkColor, x, y, l.width, m.height);
         setSourceColor(cr, dc->state.textColor);
         drawLine(cr, font, l, x, y, m.ascent);
     }
     cairo_destroy(cr);
     cairo_surface_mark_dirty(dc->target());
-    return (singleLine && (format & (DT_VCENTER | DT_BOTTOM))) ? clampCoord(static_cast<long long>(top) - lprc->top + textHeight)
-                                                             : textHeight;
+    return (singleLine && (format & (DT_VCENTER | DT_BOTTOM)))
+               ? clampCoord(static_cast<long long>(top) - lprc->top + textHeight)
+               : textHeight;
 }
 
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                         const INT* lpDx) {
     Dc* dc = asDc(hdc);
-    if (!dc || (!lpString && c > 0) || ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !lprect) || c > 0x7FFFFFFF) {
+    if (!dc || (!lpString && c > 0) || ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !lprect) ||
+        c > 0x7FFFFFFF) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -316,15 +318,13 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     if (lpDx) {
         int offset = 0;
         for (UINT i = 0; i < c; ++i) {
-            if (lpString[i] >= 0x20)
-                pieces.emplace_back(toUtf8(&lpString[i], 1), offset);
+            if (lpString[i] >= 0x20) pieces.emplace_back(toUtf8(&lpString[i], 1), offset);
             offset += lpDx[i];
         }
     } else if (c > 0) {
         std::wstring shown;
         for (UINT i = 0; i < c; ++i)
-            if (lpString[i] >= 0x20)
-                shown += lpString[i];
+            if (lpString[i] >= 0x20) shown += lpString[i];
         pieces.emplace_back(toUtf8(shown.data(), shown.size()), 0);
     }
     for (auto& [text, offset] : pieces) {

@@ -16,7 +16,9 @@ bool SetHeadlessSize(int width, int height) {
     return true;
 }
 
-std::unique_ptr<Backend> CreateHeadlessBackend() { return std::make_unique<HeadlessBackend>(g_width, g_height); }
+std::unique_ptr<Backend> CreateHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>(g_width, g_height);
+}
 
 HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) {}
 
@@ -29,7 +31,9 @@ HeadlessBackend::~HeadlessBackend() {
 
 void HeadlessBackend::Resize(Surface& s) {
     int w = std::max<LONG>(1, s.rect.right - s.rect.left), h = std::max<LONG>(1, s.rect.bottom - s.rect.top);
-    if (s.pixels && cairo_image_surface_get_width(s.pixels) == w && cairo_image_surface_get_height(s.pixels) == h) return;
+    if (s.pixels && cairo_image_surface_get_width(s.pixels) == w &&
+        cairo_image_surface_get_height(s.pixels) == h)
+        return;
     cairo_surface_t* p = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (s.pixels) {
         cairo_t* cr = cairo_create(p);
@@ -136,8 +140,10 @@ void HeadlessBackend::Restack(const std::vector<SurfaceId>& frontToBack) {
 bool HeadlessBackend::NextEvent(NativeEvent& event, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return !events_.empty() || woken_; };
-    if (timeoutMs < 0) cv_.wait(lock, ready);
-    else if (timeoutMs > 0) cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (timeoutMs < 0)
+        cv_.wait(lock, ready);
+    else if (timeoutMs > 0)
+        cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
     woken_ = false;
     if (events_.empty()) return false;
     event = events_.front();
@@ -159,9 +165,12 @@ std::vector<MonitorDesc> HeadlessBackend::Monitors() {
 void HeadlessBackend::Inject(const NativeEvent& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     NativeEvent e = event;
-    if (e.kind == EventKind::MouseMove) pointer_ = e.pt;
-    else if (e.kind != EventKind::KeyDown && e.kind != EventKind::KeyUp) e.pt = pointer_;
-    else e.pt = pointer_;
+    if (e.kind == EventKind::MouseMove)
+        pointer_ = e.pt;
+    else if (e.kind != EventKind::KeyDown && e.kind != EventKind::KeyUp)
+        e.pt = pointer_;
+    else
+        e.pt = pointer_;
     events_.push_back(e);
     cv_.notify_all();
 }

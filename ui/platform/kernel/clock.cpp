@@ -13,15 +13,21 @@ ULONGLONG monotonicMilliseconds() {
 } // namespace
 
 // Wraps after about 49.7 days, like the Windows counter.
-DWORD WINAPI GetTickCount() { return static_cast<DWORD>(monotonicMilliseconds()); }
+DWORD WINAPI GetTickCount() {
+    return static_cast<DWORD>(monotonicMilliseconds());
+}
 
-ULONGLONG WINAPI GetTickCount64() { return monotonicMilliseconds(); }
+ULONGLONG WINAPI GetTickCount64() {
+    return monotonicMilliseconds();
+}
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
     if (dwMilliseconds == INFINITE) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
-    timespec ts{static_cast<time_t>(dwMilliseconds / 1000), static_cast<long>(dwMilliseconds % 1000) * 1000000L};
+    timespec ts{static_cast<time_t>(dwMilliseconds / 1000),
+                static_cast<long>(dwMilliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }
 }
@@ -32,4 +38,6 @@ DWORD WINAPI GetCurrentThreadId() {
     return id;
 }
 
-DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD WINAPI GetCurrentProcessId() {
+    return static_cast<DWORD>(getpid());
+}

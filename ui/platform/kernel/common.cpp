@@ -20,11 +20,17 @@ namespace uiplatform::kernel {
 
 // ---- strings ----
 
-std::string toUtf8(const std::wstring& s) { return uiplatform::Utf8FromWide(s); }
+std::string toUtf8(const std::wstring& s) {
+    return uiplatform::Utf8FromWide(s);
+}
 
-std::string toUtf8(const wchar_t* s) { return s ? uiplatform::Utf8FromWide(s, wcslen(s)) : std::string(); }
+std::string toUtf8(const wchar_t* s) {
+    return s ? uiplatform::Utf8FromWide(s, wcslen(s)) : std::string();
+}
 
-std::wstring fromUtf8(const std::string& s) { return uiplatform::WideFromUtf8(s); }
+std::wstring fromUtf8(const std::string& s) {
+    return uiplatform::WideFromUtf8(s);
+}
 
 std::wstring upperCase(const std::wstring& s) {
     std::wstring out(s);

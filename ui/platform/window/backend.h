@@ -22,9 +22,9 @@ enum class SurfaceKind {
 };
 
 struct SurfaceDesc {
-    RECT rect{};              // screen coordinates
-    bool argb = false;        // per-pixel alpha (layered windows)
-    bool decorated = false;   // the desktop draws a frame (windows with a caption)
+    RECT rect{};            // screen coordinates
+    bool argb = false;      // per-pixel alpha (layered windows)
+    bool decorated = false; // the desktop draws a frame (windows with a caption)
     SurfaceKind kind = SurfaceKind::Normal;
     SurfaceId transientFor = 0;
     std::wstring title;
@@ -48,12 +48,12 @@ enum class EventKind {
 struct NativeEvent {
     EventKind kind = EventKind::MouseMove;
     SurfaceId surface = 0;
-    POINT pt{};      // screen coordinates of the pointer
-    int button = 0;  // 1 left, 2 middle, 3 right
-    int wheel = 0;   // multiples of WHEEL_DELTA, positive away from the user
-    UINT vk = 0;     // virtual key
-    wchar_t ch = 0;  // the character the key produces, 0 for none
-    RECT rect{};     // Configure: new screen rectangle
+    POINT pt{};     // screen coordinates of the pointer
+    int button = 0; // 1 left, 2 middle, 3 right
+    int wheel = 0;  // multiples of WHEEL_DELTA, positive away from the user
+    UINT vk = 0;    // virtual key
+    wchar_t ch = 0; // the character the key produces, 0 for none
+    RECT rect{};    // Configure: new screen rectangle
 };
 
 struct MonitorDesc {
@@ -63,7 +63,20 @@ struct MonitorDesc {
 };
 
 enum class Cursor {
-    Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand, AppStarting, Help,
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    UpArrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No,
+    Hand,
+    AppStarting,
+    Help,
 };
 
 // How presented pixels combine with what is below.

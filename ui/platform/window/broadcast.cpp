@@ -32,14 +32,18 @@ std::map<UINT, std::wstring>& Names() {
 
 std::wstring Lower(LPCWSTR s) {
     std::wstring out;
-    for (; *s; ++s) out.push_back(static_cast<wchar_t>(towlower(*s)));
+    for (; *s; ++s)
+        out.push_back(static_cast<wchar_t>(towlower(*s)));
     return out;
 }
 
 std::string Utf8(const std::wstring& w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    int n =
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                            nullptr);
     return out;
 }
 
@@ -53,13 +57,17 @@ std::wstring Wide(const std::string& s) {
 std::string SessionDir() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     std::string dir;
-    if (runtime && *runtime) dir = std::string(runtime) + "/uiplatform-messages";
-    else dir = "/tmp/uiplatform-messages-" + std::to_string(getuid());
+    if (runtime && *runtime)
+        dir = std::string(runtime) + "/uiplatform-messages";
+    else
+        dir = "/tmp/uiplatform-messages-" + std::to_string(getuid());
     mkdir(dir.c_str(), 0700);
     return dir;
 }
 
-std::string SocketPath(const std::string& dir, pid_t pid) { return dir + "/" + std::to_string(pid) + ".sock"; }
+std::string SocketPath(const std::string& dir, pid_t pid) {
+    return dir + "/" + std::to_string(pid) + ".sock";
+}
 
 std::string g_ownSocket;
 
@@ -98,7 +106,8 @@ void Deliver(const std::string& datagram) {
         Lock lock(M().mutex);
         tops = M().zorder;
     }
-    for (HWND h : tops) PostMessageW(h, msg, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
+    for (HWND h : tops)
+        PostMessageW(h, msg, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
 }
 
 } // namespace
@@ -164,15 +173,18 @@ UINT WINAPI RegisterWindowMessageW(LPCWSTR name) {
 }
 
 LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (recipients && !(*recipients & (BSM_APPLICATIONS | BSM_ALLDESKTOPS)) && *recipients != BSM_ALLCOMPONENTS) {
+    if (recipients && !(*recipients & (BSM_APPLICATIONS | BSM_ALLDESKTOPS)) &&
+        *recipients != BSM_ALLCOMPONENTS) {
         return 1; // nothing of ours among the recipients
     }
     std::string datagram;
     {
         Lock lock(M().mutex);
         auto it = Names().find(msg);
-        if (it != Names().end()) datagram = "name\n" + Utf8(it->second);
-        else if (msg == WM_NULL) datagram = "num\n0";
+        if (it != Names().end())
+            datagram = "name\n" + Utf8(it->second);
+        else if (msg == WM_NULL)
+            datagram = "num\n0";
         datagram += "\n" + std::to_string(static_cast<unsigned long long>(wParam)) + "\n" +
                     std::to_string(static_cast<long long>(lParam));
     }
@@ -184,8 +196,10 @@ LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, W
             tops = M().zorder;
         }
         for (HWND h : tops) {
-            if (flags & (BSF_POSTMESSAGE | BSF_NOHANG)) PostMessageW(h, msg, wParam, lParam);
-            else SendMessageW(h, msg, wParam, lParam);
+            if (flags & (BSF_POSTMESSAGE | BSF_NOHANG))
+                PostMessageW(h, msg, wParam, lParam);
+            else
+                SendMessageW(h, msg, wParam, lParam);
         }
     }
     if (datagram.rfind("name\n", 0) != 0 && datagram.rfind("num\n", 0) != 0) return 1;
@@ -208,8 +222,8 @@ LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, W
         addr.sun_family = AF_UNIX;
         if (path.size() >= sizeof(addr.sun_path)) continue;
         memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        ssize_t sent = sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&addr),
-                              sizeof(addr));
+        ssize_t sent = sendto(fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                              reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
         // Nobody listens there any more: the process ended without cleaning up.
         if (sent < 0 && errno == ECONNREFUSED) unlink(path.c_str());
     }

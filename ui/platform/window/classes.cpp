@@ -11,7 +11,8 @@ std::wstring ClassKey(LPCWSTR name) {
         key = L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name));
         return key;
     }
-    for (const wchar_t* p = name; *p; ++p) key.push_back(static_cast<wchar_t>(towlower(*p)));
+    for (const wchar_t* p = name; *p; ++p)
+        key.push_back(static_cast<wchar_t>(towlower(*p)));
     return key;
 }
 

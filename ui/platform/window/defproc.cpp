@@ -11,22 +11,32 @@ namespace {
 
 int HitFromSizeCommand(WPARAM cmd) {
     // SC_SIZE + WMSZ_LEFT(1) .. WMSZ_BOTTOMRIGHT(8), in the order of the HT codes.
-    static const int map[] = {HTNOWHERE, HTLEFT, HTRIGHT, HTTOP, HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT};
+    static const int map[] = {HTNOWHERE,  HTLEFT,   HTRIGHT,      HTTOP,        HTTOPLEFT,
+                              HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT};
     int k = static_cast<int>(cmd & 0xF);
     return k >= 1 && k <= 8 ? map[k] : HTNOWHERE;
 }
 
 WPARAM SizeCommandFromHit(int hit) {
     switch (hit) {
-    case HTLEFT: return SC_SIZE + 1;
-    case HTRIGHT: return SC_SIZE + 2;
-    case HTTOP: return SC_SIZE + 3;
-    case HTTOPLEFT: return SC_SIZE + 4;
-    case HTTOPRIGHT: return SC_SIZE + 5;
-    case HTBOTTOM: return SC_SIZE + 6;
-    case HTBOTTOMLEFT: return SC_SIZE + 7;
-    case HTBOTTOMRIGHT: return SC_SIZE + 8;
-    default: return 0;
+    case HTLEFT:
+        return SC_SIZE + 1;
+    case HTRIGHT:
+        return SC_SIZE + 2;
+    case HTTOP:
+        return SC_SIZE + 3;
+    case HTTOPLEFT:
+        return SC_SIZE + 4;
+    case HTTOPRIGHT:
+        return SC_SIZE + 5;
+    case HTBOTTOM:
+        return SC_SIZE + 6;
+    case HTBOTTOMLEFT:
+        return SC_SIZE + 7;
+    case HTBOTTOMRIGHT:
+        return SC_SIZE + 8;
+    default:
+        return 0;
     }
 }
 
@@ -72,15 +82,22 @@ void MoveSizeLoop(HWND hwnd, int hit) {
                 if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right += dx;
                 if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top += dy;
                 if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom += dy;
-                LONG w = std::clamp(r.right - r.left, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-                LONG h = std::clamp(r.bottom - r.top, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
-                if (r.left != orig.left) r.left = r.right - w;
-                else r.right = r.left + w;
-                if (r.top != orig.top) r.top = r.bottom - h;
-                else r.bottom = r.top + h;
+                LONG w = std::clamp(r.right - r.left, info.ptMinTrackSize.x,
+                                    std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+                LONG h = std::clamp(r.bottom - r.top, info.ptMinTrackSize.y,
+                                    std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+                if (r.left != orig.left)
+                    r.left = r.right - w;
+                else
+                    r.right = r.left + w;
+                if (r.top != orig.top)
+                    r.top = r.bottom - h;
+                else
+                    r.bottom = r.top + h;
             }
             SendMessageW(top, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
-            SetWindowPos(top, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(top, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             continue;
         }
         if (msg.hwnd == top && msg.message == WM_LBUTTONUP) break;
@@ -101,14 +118,19 @@ void MoveSizeLoop(HWND hwnd, int hit) {
 HCURSOR CursorForHit(int hit) {
     switch (hit) {
     case HTLEFT:
-    case HTRIGHT: return LoadCursorW(nullptr, IDC_SIZEWE);
+    case HTRIGHT:
+        return LoadCursorW(nullptr, IDC_SIZEWE);
     case HTTOP:
-    case HTBOTTOM: return LoadCursorW(nullptr, IDC_SIZENS);
+    case HTBOTTOM:
+        return LoadCursorW(nullptr, IDC_SIZENS);
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: return LoadCursorW(nullptr, IDC_SIZENWSE);
+    case HTBOTTOMRIGHT:
+        return LoadCursorW(nullptr, IDC_SIZENWSE);
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return LoadCursorW(nullptr, IDC_SIZENESW);
-    default: return LoadCursorW(nullptr, IDC_ARROW);
+    case HTBOTTOMLEFT:
+        return LoadCursorW(nullptr, IDC_SIZENESW);
+    default:
+        return LoadCursorW(nullptr, IDC_ARROW);
     }
 }
 
@@ -147,7 +169,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (Window* w = Find(hwnd); w && cs && cs->lpszName) w->text = cs->lpszName;
         return TRUE;
     }
-    case WM_NCCALCSIZE: return 0;
+    case WM_NCCALCSIZE:
+        return 0;
     case WM_NCHITTEST: {
         Lock lock(M().mutex);
         Window* w = Find(hwnd);
@@ -172,15 +195,30 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-        case SC_MOVE: MoveSizeLoop(hwnd, HTCAPTION); return 0;
-        case SC_SIZE: MoveSizeLoop(hwnd, HitFromSizeCommand(wParam)); return 0;
-        default: return 0;
+        case SC_CLOSE:
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            return 0;
+        case SC_MAXIMIZE:
+            ShowWindow(hwnd, SW_MAXIMIZE);
+            return 0;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            return 0;
+        case SC_MOVE:
+            MoveSizeLoop(hwnd, HTCAPTION);
+            return 0;
+        case SC_SIZE:
+            MoveSizeLoop(hwnd, HitFromSizeCommand(wParam));
+            return 0;
+        default:
+            return 0;
         }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
     case WM_SETCURSOR: {
         HWND parent = nullptr;
         HCURSOR classCursor = nullptr;
@@ -214,22 +252,25 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return MA_ACTIVATE;
     }
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+        return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
         return 0;
     case WM_WINDOWPOSCHANGING: {
         auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
         DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
-        if (wp && !(wp->flags & SWP_NOSIZE) && ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) &&
-            !(style & WS_MINIMIZE)) {
+        if (wp && !(wp->flags & SWP_NOSIZE) &&
+            ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) && !(style & WS_MINIMIZE)) {
             MINMAXINFO info;
             FillMinMaxInfo(hwnd, info);
             SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
             if (!(style & WS_MAXIMIZE)) {
-                wp->cx = std::clamp(wp->cx, static_cast<int>(std::min(info.ptMinTrackSize.x, info.ptMaxTrackSize.x)),
+                wp->cx = std::clamp(wp->cx,
+                                    static_cast<int>(std::min(info.ptMinTrackSize.x, info.ptMaxTrackSize.x)),
                                     static_cast<int>(info.ptMaxTrackSize.x));
-                wp->cy = std::clamp(wp->cy, static_cast<int>(std::min(info.ptMinTrackSize.y, info.ptMaxTrackSize.y)),
+                wp->cy = std::clamp(wp->cy,
+                                    static_cast<int>(std::min(info.ptMinTrackSize.y, info.ptMaxTrackSize.y)),
                                     static_cast<int>(info.ptMaxTrackSize.y));
             }
         }
@@ -251,8 +292,12 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (!(wp->flags & SWP_NOCLIENTMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
         if (!(wp->flags & SWP_NOCLIENTSIZE)) {
-            WPARAM type = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-            LPARAM size = type == SIZE_MINIMIZED ? 0 : MAKELPARAM(client.right - client.left, client.bottom - client.top);
+            WPARAM type = (style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                          : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                  : SIZE_RESTORED;
+            LPARAM size = type == SIZE_MINIMIZED
+                              ? 0
+                              : MAKELPARAM(client.right - client.left, client.bottom - client.top);
             SendMessageW(hwnd, WM_SIZE, type, size);
         }
         return 0;
@@ -262,7 +307,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND: return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_ERASEBKGND:
+        return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_PRINT: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         if ((lParam & PRF_CHECKVISIBLE) && !IsWindowVisible(hwnd)) return 0;
@@ -278,7 +324,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
                     Window* c = Find(*it);
                     if (c && (c->style & WS_VISIBLE))
-                        children.push_back({*it, POINT{c->rect.left + c->client.left, c->rect.top + c->client.top}});
+                        children.push_back(
+                            {*it, POINT{c->rect.left + c->client.left, c->rect.top + c->client.top}});
                 }
             }
             for (auto& [child, at] : children) {
@@ -375,8 +422,10 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CANCELMODE:
         if (GetCapture() == hwnd) ReleaseCapture();
         return 0;
-    case WM_QUERYENDSESSION: return TRUE;
-    default: return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    default:
+        return 0;
     }
 }
 

@@ -8,7 +8,8 @@ namespace uiplatform::wm {
 void BringToFront(HWND hwnd);
 void PlaceAfter(HWND hwnd, HWND after);
 
-BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool stateChanged) {
+BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags,
+                          bool stateChanged) {
     WINDOWPOS wp{};
     RECT oldRect, oldClient;
     bool wasVisible, isTop;
@@ -20,8 +21,10 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
         oldClient = w->client;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         isTop = w->parent == nullptr;
-        if (wasVisible) flags &= ~SWP_SHOWWINDOW;
-        else flags &= ~SWP_HIDEWINDOW;
+        if (wasVisible)
+            flags &= ~SWP_SHOWWINDOW;
+        else
+            flags &= ~SWP_HIDEWINDOW;
         if (flags & SWP_NOMOVE) {
             x = oldRect.left;
             y = oldRect.top;
@@ -52,12 +55,13 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
         NCCALCSIZE_PARAMS params{};
         params.rgrc[0] = newRect;
         params.rgrc[1] = oldRect;
-        params.rgrc[2] = RECT{oldRect.left + oldClient.left, oldRect.top + oldClient.top, oldRect.left + oldClient.right,
-                              oldRect.top + oldClient.bottom};
+        params.rgrc[2] = RECT{oldRect.left + oldClient.left, oldRect.top + oldClient.top,
+                              oldRect.left + oldClient.right, oldRect.top + oldClient.bottom};
         params.lppos = &wp;
         Call(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
         RECT c = params.rgrc[0];
-        newClient = RECT{c.left - newRect.left, c.top - newRect.top, c.right - newRect.left, c.bottom - newRect.top};
+        newClient =
+            RECT{c.left - newRect.left, c.top - newRect.top, c.right - newRect.left, c.bottom - newRect.top};
         if (newClient.right < newClient.left) newClient.right = newClient.left;
         if (newClient.bottom < newClient.top) newClient.bottom = newClient.top;
     }
@@ -84,7 +88,8 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
             } else if (Window* p = Find(w->parent)) {
                 auto& c = p->children;
                 c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
-                if (wp.hwndInsertAfter == HWND_BOTTOM) c.push_back(hwnd);
+                if (wp.hwndInsertAfter == HWND_BOTTOM)
+                    c.push_back(hwnd);
                 else {
                     auto it = std::find(c.begin(), c.end(), wp.hwndInsertAfter);
                     c.insert(it == c.end() ? c.begin() : it + 1, hwnd);
@@ -103,8 +108,10 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
                 RestackBackend();
                 b->Show(w->surface, true, !(flags & SWP_NOACTIVATE));
             }
-            if (!w->usesLayeredImage) InvalidateInternal(w, nullptr, true);
-            else PresentWindow(w, nullptr);
+            if (!w->usesLayeredImage)
+                InvalidateInternal(w, nullptr, true);
+            else
+                PresentWindow(w, nullptr);
             activate = isTop && !(flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE);
         } else if (flags & SWP_HIDEWINDOW) {
             if (w->surface && b) b->Show(w->surface, false, false);
@@ -115,11 +122,14 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
                 }
             }
         } else if (sized && !(flags & SWP_NOREDRAW) && (w->style & WS_VISIBLE) && !w->usesLayeredImage) {
-            if (w->cls->wc.style & (CS_HREDRAW | CS_VREDRAW)) InvalidateInternal(w, nullptr, true);
+            if (w->cls->wc.style & (CS_HREDRAW | CS_VREDRAW))
+                InvalidateInternal(w, nullptr, true);
             else {
                 // Only the newly uncovered part needs painting; the store kept the rest.
-                cairo_rectangle_int_t all{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top};
-                cairo_rectangle_int_t kept{0, 0, oldClient.right - oldClient.left, oldClient.bottom - oldClient.top};
+                cairo_rectangle_int_t all{0, 0, newClient.right - newClient.left,
+                                          newClient.bottom - newClient.top};
+                cairo_rectangle_int_t kept{0, 0, oldClient.right - oldClient.left,
+                                           oldClient.bottom - oldClient.top};
                 cairo_region_t* r = cairo_region_create_rectangle(&all);
                 cairo_region_subtract_rectangle(r, &kept);
                 int n = cairo_region_num_rectangles(r);
@@ -162,7 +172,9 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
     return TRUE;
 }
 
-static bool AppHasActiveWindow() { return M().active != nullptr; }
+static bool AppHasActiveWindow() {
+    return M().active != nullptr;
+}
 
 static void SendActivateApp(bool active, DWORD thread) {
     std::vector<HWND> tops;
@@ -173,7 +185,8 @@ static void SendActivateApp(bool active, DWORD thread) {
             if (w && w->thread == GetCurrentThreadId()) tops.push_back(h);
         }
     }
-    for (HWND h : tops) Call(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, thread);
+    for (HWND h : tops)
+        Call(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, thread);
 }
 
 void ActivateWindow(HWND hwnd, int how) {
@@ -191,7 +204,8 @@ void ActivateWindow(HWND hwnd, int how) {
         if (Call(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd)) == 0 && hwnd == nullptr) {
             // Deactivation refused: the window stays active.
         }
-        Call(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+        Call(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
+             reinterpret_cast<LPARAM>(hwnd));
     }
     HWND oldFocus;
     {
@@ -225,8 +239,10 @@ void ActivateWindow(HWND hwnd, int how) {
     {
         Lock lock(M().mutex);
         focus = M().focus;
-        if (focus && TopLevelOf(focus) != M().active) M().focus = nullptr;
-        else focus = nullptr;
+        if (focus && TopLevelOf(focus) != M().active)
+            M().focus = nullptr;
+        else
+            focus = nullptr;
     }
     if (focus) Call(focus, WM_KILLFOCUS, 0, 0);
 }
@@ -285,9 +301,9 @@ static void Minimize(HWND hwnd, bool activateNext) {
         w->style |= WS_MINIMIZE;
         if (w->surface && M().backend) M().backend->Minimize(w->surface);
     }
-    SetWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_SHOWWINDOW,
-                         true);
+    SetWindowPosInternal(
+        hwnd, nullptr, 0, 0, 0, 0,
+        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_SHOWWINDOW, true);
     if (activateNext && GetActiveWindow() == hwnd) ActivateOtherThan(hwnd);
 }
 
@@ -377,8 +393,10 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
         return wasVisible;
     case SW_MAXIMIZE:
         if (!wasVisible) Call(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (!(style & WS_MAXIMIZE) || (style & WS_MINIMIZE)) Maximize(hwnd, cmd);
-        else if (!isChild) ActivateWindow(hwnd, WA_ACTIVE);
+        if (!(style & WS_MAXIMIZE) || (style & WS_MINIMIZE))
+            Maximize(hwnd, cmd);
+        else if (!isChild)
+            ActivateWindow(hwnd, WA_ACTIVE);
         return wasVisible;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
@@ -402,7 +420,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
                                  (cmd == SW_SHOWNA ? SWP_NOACTIVATE | SWP_NOZORDER : 0),
                              false);
         return wasVisible;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
 }
 
@@ -478,7 +498,9 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) {
     return TRUE;
 }
 
-BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 // ---- activation and focus ----
 
@@ -581,7 +603,9 @@ std::vector<MonitorDesc> MonitorList() {
     if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 800}, true});
     return list;
 }
-HMONITOR HandleOfIndex(size_t i) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x7000 + i)); }
+HMONITOR HandleOfIndex(size_t i) {
+    return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x7000 + i));
+}
 
 HMONITOR MonitorForRect(const RECT& r, DWORD flags) {
     auto list = MonitorList();
@@ -608,8 +632,10 @@ HMONITOR MonitorForRect(const RECT& r, DWORD flags) {
             long long bestDist = -1;
             for (size_t i = 0; i < list.size(); ++i) {
                 const RECT& a = list[i].area;
-                long long dx = r.right <= a.left ? a.left - r.right : (r.left >= a.right ? r.left - a.right : 0);
-                long long dy = r.bottom <= a.top ? a.top - r.bottom : (r.top >= a.bottom ? r.top - a.bottom : 0);
+                long long dx =
+                    r.right <= a.left ? a.left - r.right : (r.left >= a.right ? r.left - a.right : 0);
+                long long dy =
+                    r.bottom <= a.top ? a.top - r.bottom : (r.top >= a.bottom ? r.top - a.bottom : 0);
                 long long d = dx * dx + dy * dy;
                 if (bestDist < 0 || d < bestDist) {
                     bestDist = d;
@@ -642,7 +668,10 @@ HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD flags) {
     {
         Lock lock(M().mutex);
         Window* w = Find(hwnd);
-        if (!w) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorForRect(RECT{0, 0, 1, 1}, MONITOR_DEFAULTTOPRIMARY);
+        if (!w)
+            return flags == MONITOR_DEFAULTTONULL
+                       ? nullptr
+                       : MonitorForRect(RECT{0, 0, 1, 1}, MONITOR_DEFAULTTOPRIMARY);
         r = ScreenRect(w);
         if ((w->style & WS_MINIMIZE) && w->restoreRect.right > w->restoreRect.left) r = w->restoreRect;
     }
@@ -682,16 +711,26 @@ BOOL WINAPI SystemParametersInfoW(UINT action, UINT, PVOID param, UINT) {
 int WINAPI GetSystemMetrics(int index) {
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
-    auto primary = [&] {
-        GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
-    };
+    auto primary = [&] { GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi); };
     switch (index) {
-    case SM_CXSCREEN: primary(); return mi.rcMonitor.right - mi.rcMonitor.left;
-    case SM_CYSCREEN: primary(); return mi.rcMonitor.bottom - mi.rcMonitor.top;
-    case SM_CXFULLSCREEN: primary(); return mi.rcWork.right - mi.rcWork.left;
-    case SM_CYFULLSCREEN: primary(); return mi.rcWork.bottom - mi.rcWork.top - 23;
-    case SM_CXMAXIMIZED: primary(); return mi.rcWork.right - mi.rcWork.left;
-    case SM_CYMAXIMIZED: primary(); return mi.rcWork.bottom - mi.rcWork.top;
+    case SM_CXSCREEN:
+        primary();
+        return mi.rcMonitor.right - mi.rcMonitor.left;
+    case SM_CYSCREEN:
+        primary();
+        return mi.rcMonitor.bottom - mi.rcMonitor.top;
+    case SM_CXFULLSCREEN:
+        primary();
+        return mi.rcWork.right - mi.rcWork.left;
+    case SM_CYFULLSCREEN:
+        primary();
+        return mi.rcWork.bottom - mi.rcWork.top - 23;
+    case SM_CXMAXIMIZED:
+        primary();
+        return mi.rcWork.right - mi.rcWork.left;
+    case SM_CYMAXIMIZED:
+        primary();
+        return mi.rcWork.bottom - mi.rcWork.top;
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN:
     case SM_CXVIRTUALSCREEN:
@@ -700,7 +739,8 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYMAXTRACK: {
         Lock lock(M().mutex);
         RECT all{};
-        for (auto& m : MonitorList()) UnionRect(&all, &all, &m.area);
+        for (auto& m : MonitorList())
+            UnionRect(&all, &all, &m.area);
         if (index == SM_XVIRTUALSCREEN) return all.left;
         if (index == SM_YVIRTUALSCREEN) return all.top;
         if (index == SM_CXVIRTUALSCREEN || index == SM_CXMAXTRACK) return all.right - all.left;
@@ -711,35 +751,54 @@ int WINAPI GetSystemMetrics(int index) {
         return static_cast<int>(MonitorList().size());
     }
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return 23;
+    case SM_CYHSCROLL:
+        return 17;
+    case SM_CYCAPTION:
+        return 23;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+        return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+        return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
+    case SM_CYFRAME:
+        return 4;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 20;
-    case SM_MOUSEPRESENT: return 1;
-    case SM_SWAPBUTTON: return 0;
-    case SM_CXMIN: return 136;
-    case SM_CYMIN: return 39;
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return 20;
+    case SM_MOUSEPRESENT:
+        return 1;
+    case SM_SWAPBUTTON:
+        return 0;
+    case SM_CXMIN:
+        return 136;
+    case SM_CYMIN:
+        return 39;
     case SM_CXSIZE:
-    case SM_CYSIZE: return 22;
-    case SM_CXMINTRACK: return 136;
-    case SM_CYMINTRACK: return 39;
+    case SM_CYSIZE:
+        return 22;
+    case SM_CXMINTRACK:
+        return 136;
+    case SM_CYMINTRACK:
+        return 39;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
+    case SM_CYDOUBLECLK:
+        return 4;
     case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
-    case SM_CXPADDEDBORDER: return 0;
-    default: return 0;
+    case SM_CYDRAG:
+        return 4;
+    case SM_CXPADDEDBORDER:
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -773,7 +832,9 @@ BOOL WINAPI CopyRect(LPRECT d, const RECT* s) {
     *d = *s;
     return TRUE;
 }
-BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL WINAPI IsRectEmpty(const RECT* r) {
+    return !r || r->right <= r->left || r->bottom <= r->top;
+}
 BOOL WINAPI PtInRect(const RECT* r, POINT p) {
     return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }
@@ -814,8 +875,10 @@ BOOL WINAPI UnionRect(LPRECT d, const RECT* a, const RECT* b) {
         *d = RECT{};
         return FALSE;
     }
-    if (ea) *d = *b;
-    else if (eb) *d = *a;
+    if (ea)
+        *d = *b;
+    else if (eb)
+        *d = *a;
     else
         *d = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                   std::max(a->bottom, b->bottom)};
@@ -827,11 +890,15 @@ BOOL WINAPI SubtractRect(LPRECT d, const RECT* a, const RECT* b) {
     RECT r = *a;
     if (IntersectRect(&x, a, b)) {
         if (x.top == a->top && x.bottom == a->bottom) {
-            if (x.left == a->left) r.left = x.right;
-            else if (x.right == a->right) r.right = x.left;
+            if (x.left == a->left)
+                r.left = x.right;
+            else if (x.right == a->right)
+                r.right = x.left;
         } else if (x.left == a->left && x.right == a->right) {
-            if (x.top == a->top) r.top = x.bottom;
-            else if (x.bottom == a->bottom) r.bottom = x.top;
+            if (x.top == a->top)
+                r.top = x.bottom;
+            else if (x.bottom == a->bottom)
+                r.bottom = x.top;
         }
     }
     *d = r;

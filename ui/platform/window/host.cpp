@@ -10,7 +10,9 @@ namespace uiplatform::wm {
 bool SetHeadlessSize(int width, int height);
 bool HostRunUntilIdle(int maxMessages, bool* quit);
 
-HeadlessBackend* ActiveHeadless() { return dynamic_cast<HeadlessBackend*>(GetBackend()); }
+HeadlessBackend* ActiveHeadless() {
+    return dynamic_cast<HeadlessBackend*>(GetBackend());
+}
 
 namespace {
 
@@ -30,7 +32,8 @@ cairo_surface_t* WindowImage(HWND hwnd) {
     Lock lock(M().mutex);
     Window* w = Find(TopLevelOf(hwnd));
     if (!w || !w->store) return nullptr;
-    int width = std::max<LONG>(1, w->rect.right - w->rect.left), height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    int width = std::max<LONG>(1, w->rect.right - w->rect.left),
+        height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(img);
     cairo_set_source_surface(cr, w->store, 0, 0);
@@ -43,7 +46,8 @@ cairo_surface_t* WindowImage(HWND hwnd) {
         int stride = cairo_image_surface_get_stride(img);
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < width; ++x) row[x] |= 0xff000000u;
+            for (int x = 0; x < width; ++x)
+                row[x] |= 0xff000000u;
         }
         cairo_surface_mark_dirty(img);
     }
@@ -137,7 +141,8 @@ uint32_t ScreenPixel(int x, int y) {
     cairo_surface_t* s = h->ComposeScreen();
     uint32_t v = 0;
     if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) && y < cairo_image_surface_get_height(s)) {
-        v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+        v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                              y * cairo_image_surface_get_stride(s))[x];
     }
     cairo_surface_destroy(s);
     return v;
@@ -168,7 +173,8 @@ uint32_t WindowPixel(HWND hwnd, int x, int y) {
     if (!s) return 0;
     uint32_t v = 0;
     if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) && y < cairo_image_surface_get_height(s)) {
-        v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+        v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                              y * cairo_image_surface_get_stride(s))[x];
     }
     cairo_surface_destroy(s);
     return v;

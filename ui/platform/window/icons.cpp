@@ -9,7 +9,6 @@
 
 namespace uiplatform::wm {
 
-
 namespace {
 
 struct Reader {
@@ -47,14 +46,19 @@ bool DecodePng(const unsigned char* data, size_t size, IconObject& icon) {
     icon.pixels.resize(static_cast<size_t>(w) * h);
     const unsigned char* px = cairo_image_surface_get_data(argb);
     int stride = cairo_image_surface_get_stride(argb);
-    for (int y = 0; y < h; ++y) memcpy(&icon.pixels[static_cast<size_t>(y) * w], px + y * stride, static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h; ++y)
+        memcpy(&icon.pixels[static_cast<size_t>(y) * w], px + y * stride, static_cast<size_t>(w) * 4);
     cairo_surface_destroy(argb);
     cairo_surface_destroy(s);
     return true;
 }
 
-uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // A 32-bit BMP icon image (header, XOR bitmap bottom-up with doubled height, AND mask).
 bool DecodeBmpIcon(const unsigned char* data, size_t size, IconObject& icon) {
@@ -179,8 +183,9 @@ bool DecodeGroup(HINSTANCE inst, const unsigned char* data, size_t size, int w, 
 
 void Scale(IconObject& icon, int w, int h) {
     if ((w == icon.width && h == icon.height) || w <= 0 || h <= 0) return;
-    cairo_surface_t* src = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(icon.pixels.data()),
-                                                               CAIRO_FORMAT_ARGB32, icon.width, icon.height, icon.width * 4);
+    cairo_surface_t* src =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(icon.pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, icon.width, icon.height, icon.width * 4);
     cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(dst);
     cairo_scale(cr, static_cast<double>(w) / icon.width, static_cast<double>(h) / icon.height);
@@ -192,7 +197,8 @@ void Scale(IconObject& icon, int w, int h) {
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
     const unsigned char* px = cairo_image_surface_get_data(dst);
     int stride = cairo_image_surface_get_stride(dst);
-    for (int y = 0; y < h; ++y) memcpy(&out[static_cast<size_t>(y) * w], px + y * stride, static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h; ++y)
+        memcpy(&out[static_cast<size_t>(y) * w], px + y * stride, static_cast<size_t>(w) * 4);
     cairo_surface_destroy(dst);
     cairo_surface_destroy(src);
     icon.pixels = std::move(out);
@@ -251,7 +257,8 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
             std::vector<unsigned char> bytes;
             unsigned char buffer[65536];
             size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (64u << 20)) bytes.insert(bytes.end(), buffer, buffer + n);
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (64u << 20))
+                bytes.insert(bytes.end(), buffer, buffer + n);
             fclose(f);
             ok = DecodeIcon(bytes.data(), bytes.size(), wantW, wantH, *icon);
         } else {
@@ -270,7 +277,8 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
         const unsigned char* data;
         size_t size;
         if (ResourceBytes(inst, name, RT_GROUP_ICON, &data, &size)) {
-            ok = DecodeIcon(data, size, wantW, wantH, *icon) || DecodeGroup(inst, data, size, wantW, wantH, *icon);
+            ok = DecodeIcon(data, size, wantW, wantH, *icon) ||
+                 DecodeGroup(inst, data, size, wantW, wantH, *icon);
         } else if (ResourceBytes(inst, name, RT_ICON, &data, &size)) {
             ok = DecodeIcon(data, size, wantW, wantH, *icon);
         } else {

@@ -6,7 +6,6 @@
 
 namespace uiplatform::wm {
 
-
 IconObject* IconFromHandle(HICON h) {
     auto* o = reinterpret_cast<IconObject*>(h);
     if (!o || o->magic != 0x49434f4e) return nullptr;
@@ -50,7 +49,8 @@ HWND TopFromPoint(POINT screen, HWND skip) {
         Window* w = Find(h);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || w->destroying) continue;
         // Layered click-through windows never receive the pointer.
-        if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
+        if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+            continue;
         RECT r = w->rect;
         if (!PtInRect(&r, screen)) continue;
         POINT local{screen.x - r.left, screen.y - r.top};
@@ -90,8 +90,10 @@ void PressKey(UINT vk, bool down) {
     auto side = [&](UINT generic, UINT left, UINT right) {
         if (vk == left || vk == right) {
             bool any = (M().keys[left] & 0x80) || (M().keys[right] & 0x80);
-            if (any) M().keys[generic] |= 0x80;
-            else M().keys[generic] &= static_cast<BYTE>(~0x80);
+            if (any)
+                M().keys[generic] |= 0x80;
+            else
+                M().keys[generic] &= static_cast<BYTE>(~0x80);
         }
     };
     side(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
@@ -118,9 +120,15 @@ void EndLeaveTracking(ThreadQueue* q) {
 UINT ButtonMessage(int button, bool down, bool client, bool dbl) {
     UINT base;
     switch (button) {
-    case 2: base = WM_MBUTTONDOWN; break;
-    case 3: base = WM_RBUTTONDOWN; break;
-    default: base = WM_LBUTTONDOWN; break;
+    case 2:
+        base = WM_MBUTTONDOWN;
+        break;
+    case 3:
+        base = WM_RBUTTONDOWN;
+        break;
+    default:
+        base = WM_LBUTTONDOWN;
+        break;
     }
     UINT m = base + (down ? (dbl ? 2 : 0) : 1);
     if (!client) m = m - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN;
@@ -129,25 +137,29 @@ UINT ButtonMessage(int button, bool down, bool client, bool dbl) {
 
 UINT ButtonVk(int button) {
     switch (button) {
-    case 2: return VK_MBUTTON;
-    case 3: return VK_RBUTTON;
-    default: return VK_LBUTTON;
+    case 2:
+        return VK_MBUTTON;
+    case 3:
+        return VK_RBUTTON;
+    default:
+        return VK_LBUTTON;
     }
 }
 
 // Turns one input event for a window of this thread into a message. False: dropped.
 bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
     HWND target = in.target;
-    bool mouse = in.kind == RawKind::MouseMove || in.kind == RawKind::ButtonDown || in.kind == RawKind::ButtonUp ||
-                 in.kind == RawKind::Wheel;
+    bool mouse = in.kind == RawKind::MouseMove || in.kind == RawKind::ButtonDown ||
+                 in.kind == RawKind::ButtonUp || in.kind == RawKind::Wheel;
     if (mouse) {
         if (in.kind == RawKind::ButtonDown) PressKey(ButtonVk(in.button), true);
         if (in.kind == RawKind::ButtonUp) PressKey(ButtonVk(in.button), false);
         bool captured = M().capture == target;
         LRESULT hit = HTCLIENT;
-        UINT rawMsg = in.kind == RawKind::MouseMove   ? WM_MOUSEMOVE
-                      : in.kind == RawKind::Wheel     ? WM_MOUSEWHEEL
-                                                      : ButtonMessage(in.button, in.kind == RawKind::ButtonDown, true, false);
+        UINT rawMsg = in.kind == RawKind::MouseMove ? WM_MOUSEMOVE
+                      : in.kind == RawKind::Wheel
+                          ? WM_MOUSEWHEEL
+                          : ButtonMessage(in.button, in.kind == RawKind::ButtonDown, true, false);
         if (!captured) {
             for (int tries = 0; tries < 8; ++tries) {
                 lock.unlock();
@@ -182,8 +194,10 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
             if (!inside && !captured) {
                 EndLeaveTracking(q);
             } else if (q->tracking.flags & TME_HOVER) {
-                int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2 + 2;
-                if (std::abs(in.pt.x - q->tracking.hoverPoint.x) > cx || std::abs(in.pt.y - q->tracking.hoverPoint.y) > cy) {
+                int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 2,
+                    cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2 + 2;
+                if (std::abs(in.pt.x - q->tracking.hoverPoint.x) > cx ||
+                    std::abs(in.pt.y - q->tracking.hoverPoint.y) > cy) {
                     q->tracking.hoverPoint = in.pt;
                     q->tracking.hoverStart = GetTickCount64();
                 }
@@ -194,7 +208,8 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
             Window* tw = Find(top);
             if (tw && M().active != top && !(tw->exStyle & WS_EX_NOACTIVATE)) {
                 lock.unlock();
-                LRESULT r = Call(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, rawMsg));
+                LRESULT r =
+                    Call(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, rawMsg));
                 if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) ActivateWindow(top, WA_CLICKACTIVE);
                 lock.lock();
                 if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
@@ -253,7 +268,8 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
             out->wParam = isClient ? mk : static_cast<WPARAM>(hit);
             out->lParam = isClient ? MAKELPARAM(client.x, client.y) : MAKELPARAM(in.pt.x, in.pt.y);
             break;
-        default: return false;
+        default:
+            return false;
         }
         return true;
     }
@@ -270,7 +286,11 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
     if (down && wasDown) lp |= 1 << 30;
     if (!down) lp |= static_cast<LPARAM>(3u << 30);
     lp &= 0xffffffff;
-    *out = MSG{target, static_cast<UINT>(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP)), in.vk, lp, in.time,
+    *out = MSG{target,
+               static_cast<UINT>(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP)),
+               in.vk,
+               lp,
+               in.time,
                M().cursor};
     q->lastKeyVk = in.vk;
     q->lastKeyChar = in.ch;
@@ -280,7 +300,9 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
 
 } // namespace
 
-HWND WindowFromPointInternal(POINT pt) { return TopFromPoint(pt, nullptr); }
+HWND WindowFromPointInternal(POINT pt) {
+    return TopFromPoint(pt, nullptr);
+}
 
 void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
     auto& m = M();
@@ -289,12 +311,14 @@ void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
     in.pt = ev.pt;
     auto pushInput = [&](RawKind kind) {
         in.kind = kind;
-        if (kind == RawKind::MouseMove && !m.rawInput.empty() && m.rawInput.back().kind == RawKind::MouseMove) {
+        if (kind == RawKind::MouseMove && !m.rawInput.empty() &&
+            m.rawInput.back().kind == RawKind::MouseMove) {
             m.rawInput.back() = in; // moves coalesce
         } else {
             m.rawInput.push_back(in);
         }
-        for (auto& [tid, q] : m.queues) Notify(q);
+        for (auto& [tid, q] : m.queues)
+            Notify(q);
     };
     switch (ev.kind) {
     case EventKind::MouseMove:
@@ -467,8 +491,10 @@ void CheckHover(ThreadQueue* q) {
         return;
     }
     POINT o = ClientOrigin(w);
-    if (t.flags & TME_NONCLIENT) PostTo(t.hwnd, WM_NCMOUSEHOVER, HTCLIENT, MAKELPARAM(M().cursor.x, M().cursor.y));
-    else PostTo(t.hwnd, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(M().cursor.x - o.x, M().cursor.y - o.y));
+    if (t.flags & TME_NONCLIENT)
+        PostTo(t.hwnd, WM_NCMOUSEHOVER, HTCLIENT, MAKELPARAM(M().cursor.x, M().cursor.y));
+    else
+        PostTo(t.hwnd, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(M().cursor.x - o.x, M().cursor.y - o.y));
     t.flags &= ~TME_HOVER;
     if (!(t.flags & TME_LEAVE)) t = Tracking{};
 }
@@ -483,9 +509,11 @@ int HoverTimeout(ThreadQueue* q) {
 void ForgetWindowInput(HWND hwnd) {
     for (auto& [tid, q] : M().queues) {
         auto& c = q->cooked;
-        for (auto it = c.begin(); it != c.end();) it = it->hwnd == hwnd ? c.erase(it) : it + 1;
+        for (auto it = c.begin(); it != c.end();)
+            it = it->hwnd == hwnd ? c.erase(it) : it + 1;
         auto& in = q->input;
-        for (auto it = in.begin(); it != in.end();) it = it->target == hwnd ? in.erase(it) : it + 1;
+        for (auto it = in.begin(); it != in.end();)
+            it = it->target == hwnd ? in.erase(it) : it + 1;
         if (q->tracking.hwnd == hwnd) q->tracking = Tracking{};
         if (q->clickHwnd == hwnd) q->clickHwnd = nullptr;
     }
@@ -523,7 +551,9 @@ BOOL WINAPI GetCursorPos(LPPOINT pt) {
     return TRUE;
 }
 
-UINT WINAPI GetDoubleClickTime() { return 500; }
+UINT WINAPI GetDoubleClickTime() {
+    return 500;
+}
 
 HWND WINAPI SetCapture(HWND hwnd) {
     HWND old;
@@ -609,13 +639,16 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
     return TRUE;
 }
 
-BOOL WINAPI _TrackMouseEvent(LPTRACKMOUSEEVENT tme) { return TrackMouseEvent(tme); }
+BOOL WINAPI _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
+    return TrackMouseEvent(tme);
+}
 
 // ---- TranslateMessage ----
 
 static wchar_t CharOfKey(UINT vk) {
     auto& k = M().keys;
-    bool shift = (k[VK_SHIFT] & 0x80) != 0, caps = (k[VK_CAPITAL] & 1) != 0, ctrl = (k[VK_CONTROL] & 0x80) != 0;
+    bool shift = (k[VK_SHIFT] & 0x80) != 0, caps = (k[VK_CAPITAL] & 1) != 0,
+         ctrl = (k[VK_CONTROL] & 0x80) != 0;
     if (vk >= 'A' && vk <= 'Z') {
         if (ctrl) return static_cast<wchar_t>(vk - 'A' + 1);
         return static_cast<wchar_t>((shift != caps) ? vk : vk + 32);
@@ -623,12 +656,18 @@ static wchar_t CharOfKey(UINT vk) {
     if (vk >= '0' && vk <= '9' && !shift) return static_cast<wchar_t>(vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<wchar_t>('0' + vk - VK_NUMPAD0);
     switch (vk) {
-    case VK_SPACE: return L' ';
-    case VK_RETURN: return L'\r';
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_ESCAPE: return 27;
-    default: return 0;
+    case VK_SPACE:
+        return L' ';
+    case VK_RETURN:
+        return L'\r';
+    case VK_BACK:
+        return 8;
+    case VK_TAB:
+        return 9;
+    case VK_ESCAPE:
+        return 27;
+    default:
+        return 0;
     }
 }
 
@@ -640,11 +679,14 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     Lock lock(M().mutex);
     ThreadQueue* q = CurrentQueue();
     wchar_t ch;
-    if (q->lastKeyVk == msg->wParam && q->lastKeyTime == msg->time) ch = q->lastKeyChar;
-    else ch = CharOfKey(static_cast<UINT>(msg->wParam));
+    if (q->lastKeyVk == msg->wParam && q->lastKeyTime == msg->time)
+        ch = q->lastKeyChar;
+    else
+        ch = CharOfKey(static_cast<UINT>(msg->wParam));
     if (ch == 0) return TRUE;
-    q->posted.push_back(MSG{msg->hwnd, m == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
-                             static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt});
+    q->posted.push_back(MSG{msg->hwnd,
+                            m == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
+                            static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt});
     return TRUE;
 }
 
@@ -656,9 +698,10 @@ struct SystemCursor {
     Cursor shape;
 };
 const SystemCursor kCursors[] = {
-    {32512, Cursor::Arrow},   {32513, Cursor::IBeam},    {32514, Cursor::Wait},   {32515, Cursor::Cross},
-    {32516, Cursor::UpArrow}, {32642, Cursor::SizeNWSE}, {32643, Cursor::SizeNESW}, {32644, Cursor::SizeWE},
-    {32645, Cursor::SizeNS},  {32646, Cursor::SizeAll},  {32648, Cursor::No},     {32649, Cursor::Hand},
+    {32512, Cursor::Arrow},       {32513, Cursor::IBeam},   {32514, Cursor::Wait},
+    {32515, Cursor::Cross},       {32516, Cursor::UpArrow}, {32642, Cursor::SizeNWSE},
+    {32643, Cursor::SizeNESW},    {32644, Cursor::SizeWE},  {32645, Cursor::SizeNS},
+    {32646, Cursor::SizeAll},     {32648, Cursor::No},      {32649, Cursor::Hand},
     {32650, Cursor::AppStarting}, {32651, Cursor::Help},
 };
 IconObject* SystemCursorObject(size_t index) {
@@ -691,7 +734,8 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
     M().cursorHandle = cursor;
     IconObject* o = IconFromHandle(cursor);
     Window* w = Find(TopLevelOf(M().lastPointerWindow));
-    if (w && w->surface && M().backend && o && o->isCursor && old != cursor) M().backend->SetCursor(w->surface, o->shape);
+    if (w && w->surface && M().backend && o && o->isCursor && old != cursor)
+        M().backend->SetCursor(w->surface, o->shape);
     return old;
 }
 
@@ -784,4 +828,6 @@ BOOL WINAPI GetCaretPos(LPPOINT pt) {
     return TRUE;
 }
 
-UINT WINAPI GetCaretBlinkTime() { return 530; }
+UINT WINAPI GetCaretBlinkTime() {
+    return 530;
+}

@@ -30,8 +30,10 @@ std::unique_ptr<Backend> MakeBackend() {
     host::Backend choice = g_choice;
     if (choice == host::Backend::Automatic) {
         const char* env = getenv("UIPLATFORM_BACKEND");
-        if (env && strcmp(env, "headless") == 0) choice = host::Backend::Headless;
-        else if (env && strcmp(env, "x11") == 0) choice = host::Backend::X11;
+        if (env && strcmp(env, "headless") == 0)
+            choice = host::Backend::Headless;
+        else if (env && strcmp(env, "x11") == 0)
+            choice = host::Backend::X11;
     }
     if (choice == host::Backend::Headless) return CreateHeadlessBackend();
     if (choice == host::Backend::X11) return CreateX11Backend();
@@ -51,8 +53,10 @@ struct QueueOwner {
         queue->alive = false;
         for (SentItem* item : queue->sent) {
             item->done = true;
-            if (item->sender) Notify(item->sender);
-            else delete item;
+            if (item->sender)
+                Notify(item->sender);
+            else
+                delete item;
         }
         queue->sent.clear();
         queue->timers.clear();

@@ -94,7 +94,7 @@ struct SentItem {
     LPARAM lParam = 0;
     LRESULT result = 0;
     bool done = false;
-    std::function<void()> task; // internal work run on the window's thread
+    std::function<void()> task;    // internal work run on the window's thread
     ThreadQueue* sender = nullptr; // null: nobody waits; the queue frees the item
 };
 
@@ -190,8 +190,8 @@ ThreadQueue* QueueOf(DWORD thread);
 ThreadQueue* CurrentQueue();
 void Notify(ThreadQueue* queue);
 HWND TopLevelOf(HWND hwnd);
-RECT ScreenRect(const Window* w);       // window rectangle in screen coordinates
-POINT ClientOrigin(const Window* w);    // client top-left in screen coordinates
+RECT ScreenRect(const Window* w);    // window rectangle in screen coordinates
+POINT ClientOrigin(const Window* w); // client top-left in screen coordinates
 void RestackBackend();
 void PostInternal(DWORD thread, std::function<void()> task);
 

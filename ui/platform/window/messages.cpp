@@ -8,7 +8,9 @@ namespace uiplatform::wm {
 
 namespace {
 
-ULONGLONG Now() { return GetTickCount64(); }
+ULONGLONG Now() {
+    return GetTickCount64();
+}
 
 // Runs one message sent from another thread (or internal work). Called with the lock.
 void RunSent(Lock& lock, ThreadQueue* q) {
@@ -38,8 +40,10 @@ bool Pump(Lock& lock, ThreadQueue* q, int waitMs) {
     auto& m = M();
     if (m.pumpBusy) {
         if (waitMs != 0) {
-            if (waitMs < 0) q->wake.wait(lock);
-            else q->wake.wait_for(lock, std::chrono::milliseconds(waitMs));
+            if (waitMs < 0)
+                q->wake.wait(lock);
+            else
+                q->wake.wait_for(lock, std::chrono::milliseconds(waitMs));
         }
         return false;
     }
@@ -87,9 +91,11 @@ bool TakePaint(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, MSG* out) 
         Window* w = Find(h);
         if (!w) return;
         order.push_back(h);
-        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) walk(*it);
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+            walk(*it);
     };
-    for (auto it = M().zorder.rbegin(); it != M().zorder.rend(); ++it) walk(*it);
+    for (auto it = M().zorder.rbegin(); it != M().zorder.rend(); ++it)
+        walk(*it);
     for (HWND h : order) {
         Window* w = Find(h);
         if (!w || w->thread != q->thread || !NeedsPaint(w) || !WindowMatches(h, filter)) continue;
@@ -294,7 +300,8 @@ void WINAPI PostQuitMessage(int code) {
     q->quitCode = code;
 }
 
-static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, bool* timedOut) {
+static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs,
+                            bool* timedOut) {
     if (timedOut) *timedOut = false;
     if (hwnd == HWND_BROADCAST) {
         std::vector<HWND> tops;
@@ -302,7 +309,8 @@ static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, i
             Lock lock(M().mutex);
             tops = M().zorder;
         }
-        for (HWND h : tops) SendMessageW(h, msg, wParam, lParam);
+        for (HWND h : tops)
+            SendMessageW(h, msg, wParam, lParam);
         return 0;
     }
     Lock lock(M().mutex);
@@ -323,7 +331,8 @@ static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, i
     item.sender = me;
     target->sent.push_back(&item);
     Notify(target);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     while (!item.done) {
         // While waiting, this thread still answers what is sent to it.
         if (!me->sent.empty()) {
@@ -359,7 +368,8 @@ LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     }
     bool timedOut = false;
-    LRESULT r = SendInternal(hwnd, msg, wParam, lParam, static_cast<int>(std::min<UINT>(timeout, 0x7fffffff)), &timedOut);
+    LRESULT r = SendInternal(hwnd, msg, wParam, lParam, static_cast<int>(std::min<UINT>(timeout, 0x7fffffff)),
+                             &timedOut);
     if (timedOut) return 0;
     if (result) *result = static_cast<DWORD_PTR>(r);
     return 1;

@@ -43,14 +43,22 @@ std::vector<uiplatform::host::MessageBoxRecord>& Log() {
 std::vector<BoxButton> ButtonsOf(UINT type, int* cancelId) {
     *cancelId = 0;
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: *cancelId = IDCANCEL; return {{IDOK, L"OK", {}}, {IDCANCEL, L"Cancel", {}}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, L"Abort", {}}, {IDRETRY, L"Retry", {}}, {IDIGNORE, L"Ignore", {}}};
+    case MB_OKCANCEL:
+        *cancelId = IDCANCEL;
+        return {{IDOK, L"OK", {}}, {IDCANCEL, L"Cancel", {}}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, L"Abort", {}}, {IDRETRY, L"Retry", {}}, {IDIGNORE, L"Ignore", {}}};
     case MB_YESNOCANCEL:
         *cancelId = IDCANCEL;
         return {{IDYES, L"Yes", {}}, {IDNO, L"No", {}}, {IDCANCEL, L"Cancel", {}}};
-    case MB_YESNO: return {{IDYES, L"Yes", {}}, {IDNO, L"No", {}}};
-    case MB_RETRYCANCEL: *cancelId = IDCANCEL; return {{IDRETRY, L"Retry", {}}, {IDCANCEL, L"Cancel", {}}};
-    default: *cancelId = IDOK; return {{IDOK, L"OK", {}}};
+    case MB_YESNO:
+        return {{IDYES, L"Yes", {}}, {IDNO, L"No", {}}};
+    case MB_RETRYCANCEL:
+        *cancelId = IDCANCEL;
+        return {{IDRETRY, L"Retry", {}}, {IDCANCEL, L"Cancel", {}}};
+    default:
+        *cancelId = IDOK;
+        return {{IDOK, L"OK", {}}};
     }
 }
 
@@ -59,7 +67,9 @@ int DefaultIndex(UINT type, size_t count) {
     return static_cast<int>(std::min(index, count - 1));
 }
 
-HFONT BoxFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT BoxFont() {
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 BoxData* DataOf(HWND hwnd) {
     Lock lock(M().mutex);
@@ -95,7 +105,8 @@ void PaintBox(HWND hwnd, BoxData* d) {
         DrawTextW(dc, d->buttons[i].label, -1, &b, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     SelectObject(dc, oldFont);
-    for (HBRUSH b : {white, face, border, focus, button, down}) DeleteObject(b);
+    for (HBRUSH b : {white, face, border, focus, button, down})
+        DeleteObject(b);
     EndPaint(hwnd, &ps);
 }
 
@@ -111,8 +122,11 @@ LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     BoxData* d = DataOf(hwnd);
     if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case WM_PAINT: PaintBox(hwnd, d); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+        PaintBox(hwnd, d);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_LBUTTONDOWN: {
         d->pressed = ButtonAt(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (d->pressed >= 0) {
@@ -130,8 +144,10 @@ LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_KEYDOWN:
-        if (wParam == VK_RETURN || wParam == VK_SPACE) d->result = d->buttons[static_cast<size_t>(d->defaultIndex)].id;
-        else if (wParam == VK_ESCAPE && d->cancelId) d->result = d->cancelId;
+        if (wParam == VK_RETURN || wParam == VK_SPACE)
+            d->result = d->buttons[static_cast<size_t>(d->defaultIndex)].id;
+        else if (wParam == VK_ESCAPE && d->cancelId)
+            d->result = d->cancelId;
         else if (wParam == VK_TAB || wParam == VK_LEFT || wParam == VK_RIGHT) {
             int n = static_cast<int>(d->buttons.size());
             bool back = wParam == VK_LEFT || (wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
@@ -142,7 +158,8 @@ LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
         if (d->cancelId) d->result = d->cancelId;
         return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -198,7 +215,8 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     }
     d->buttons = buttons;
     RECT center;
-    if (top) GetWindowRect(top, &center);
+    if (top)
+        GetWindowRect(top, &center);
     else {
         MONITORINFO mi{};
         mi.cbSize = sizeof(mi);
@@ -206,9 +224,10 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         center = mi.rcWork;
     }
     int bx = (center.left + center.right - width) / 2, by = (center.top + center.bottom - height) / 2;
-    HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | ((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0),
-                               L"#32770", title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, bx, by, width, height, top,
-                               nullptr, nullptr, nullptr);
+    HWND box =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | ((type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0),
+                        L"#32770", title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, bx, by, width, height,
+                        top, nullptr, nullptr, nullptr);
     if (!box) {
         delete d;
         return 0;

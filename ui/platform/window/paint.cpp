@@ -22,7 +22,9 @@ POINT StoreOffset(Window* w) {
     return POINT{o.x - top->rect.left, o.y - top->rect.top};
 }
 
-cairo_rectangle_int_t ToCairo(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+cairo_rectangle_int_t ToCairo(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
 // The part of the store a window may draw into: its client area, inside its ancestors'
 // client areas and inside the window shapes; store coordinates.
@@ -36,7 +38,8 @@ cairo_region_t* VisibleRegion(Window* w) {
         int ox = sr.left - top->rect.left, oy = sr.top - top->rect.top;
         if (a != w) {
             POINT ao = StoreOffset(a);
-            cairo_rectangle_int_t ac{ao.x, ao.y, a->client.right - a->client.left, a->client.bottom - a->client.top};
+            cairo_rectangle_int_t ac{ao.x, ao.y, a->client.right - a->client.left,
+                                     a->client.bottom - a->client.top};
             cairo_region_intersect_rectangle(r, &ac);
         }
         if (a->shape) {
@@ -94,7 +97,8 @@ cairo_surface_t* WithCaret(Window* top, RECT* dirty) {
     IntersectRect(&cr2, &cr2, &bounds);
     for (int y = cr2.top; y < cr2.bottom; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = cr2.left; x < cr2.right; ++x) row[x] = 0xff000000u | (~row[x] & 0x00ffffffu);
+        for (int x = cr2.left; x < cr2.right; ++x)
+            row[x] = 0xff000000u | (~row[x] & 0x00ffffffu);
     }
     cairo_surface_mark_dirty(copy);
     UnionRect(dirty, dirty, &cr2);
@@ -105,8 +109,10 @@ cairo_surface_t* WithCaret(Window* top, RECT* dirty) {
 
 void ResizeStore(Window* w) {
     if (w->parent) return;
-    int width = std::max<LONG>(1, w->rect.right - w->rect.left), height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
-    if (w->store && cairo_image_surface_get_width(w->store) >= width && cairo_image_surface_get_height(w->store) >= height)
+    int width = std::max<LONG>(1, w->rect.right - w->rect.left),
+        height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    if (w->store && cairo_image_surface_get_width(w->store) >= width &&
+        cairo_image_surface_get_height(w->store) >= height)
         return;
     // Room for the whole screen up front, so that DCs kept across a resize stay valid.
     int capW = std::max(width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
@@ -190,7 +196,8 @@ void PresentWindow(Window* w, const RECT* dirty) {
     if (!top->usesLayeredImage && (top->lwaFlags & LWA_COLORKEY)) {
         // Colour-keyed pixels become transparent; everything else is opaque.
         if (!temp) {
-            int cw = cairo_image_surface_get_width(top->store), ch = cairo_image_surface_get_height(top->store);
+            int cw = cairo_image_surface_get_width(top->store),
+                ch = cairo_image_surface_get_height(top->store);
             temp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch);
             cairo_t* cr = cairo_create(temp);
             cairo_set_source_surface(cr, top->store, 0, 0);
@@ -202,10 +209,12 @@ void PresentWindow(Window* w, const RECT* dirty) {
         cairo_surface_flush(temp);
         unsigned char* data = cairo_image_surface_get_data(temp);
         int stride = cairo_image_surface_get_stride(temp);
-        uint32_t key = (GetRValue(top->lwaKey) << 16) | (GetGValue(top->lwaKey) << 8) | GetBValue(top->lwaKey);
+        uint32_t key =
+            (GetRValue(top->lwaKey) << 16) | (GetGValue(top->lwaKey) << 8) | GetBValue(top->lwaKey);
         for (int y = 0; y < bounds.bottom; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < bounds.right; ++x) row[x] = (row[x] & 0xffffffu) == key ? 0 : (row[x] | 0xff000000u);
+            for (int x = 0; x < bounds.right; ++x)
+                row[x] = (row[x] & 0xffffffu) == key ? 0 : (row[x] | 0xff000000u);
         }
         cairo_surface_mark_dirty(temp);
         mode.perPixelAlpha = true;
@@ -320,8 +329,10 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
         return FALSE;
     }
     if (flags & RDW_INVALIDATE) {
-        if (rgn) InvalidateRgn(hwnd, rgn, (flags & RDW_ERASE) != 0);
-        else InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+        if (rgn)
+            InvalidateRgn(hwnd, rgn, (flags & RDW_ERASE) != 0);
+        else
+            InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
     }
     if (flags & RDW_INTERNALPAINT) {
         Lock lock(M().mutex);
@@ -395,7 +406,9 @@ HDC WINAPI GetDC(HWND hwnd) {
 }
 
 // The window's client area; windows have no non-client area of their own.
-HDC WINAPI GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC WINAPI GetWindowDC(HWND hwnd) {
+    return GetDC(hwnd);
+}
 
 int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
     Lock lock(M().mutex);
@@ -471,7 +484,8 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
         GetWindowRect(hwnd, &r);
         int x = dst ? dst->x : r.left, y = dst ? dst->y : r.top;
         int cx = size ? size->cx : r.right - r.left, cy = size ? size->cy : r.bottom - r.top;
-        SetWindowPosInternal(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW, false);
+        SetWindowPosInternal(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW,
+                             false);
     }
     if (!src) {
         Lock lock(M().mutex);
@@ -509,8 +523,10 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
             }
             if (!perPixel) p |= 0xff000000u;
             if (constant != 255) {
-                uint32_t a = ((p >> 24) * constant + 127) / 255, r = (((p >> 16) & 0xff) * constant + 127) / 255,
-                         g = (((p >> 8) & 0xff) * constant + 127) / 255, b = ((p & 0xff) * constant + 127) / 255;
+                uint32_t a = ((p >> 24) * constant + 127) / 255,
+                         r = (((p >> 16) & 0xff) * constant + 127) / 255,
+                         g = (((p >> 8) & 0xff) * constant + 127) / 255,
+                         b = ((p & 0xff) * constant + 127) / 255;
                 p = (a << 24) | (r << 16) | (g << 8) | b;
             }
             drow[x] = p;
@@ -563,9 +579,12 @@ BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DW
 #include "ui/platform/kernel/modules.h"
 namespace {
 const bool g_user32Exports = [] {
-    uiplatform::RegisterModuleExport(L"User32.dll", "UpdateLayeredWindow", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&UpdateLayeredWindow)));
-    uiplatform::RegisterModuleExport(L"User32.dll", "SetLayeredWindowAttributes",
-                                     reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SetLayeredWindowAttributes)));
+    uiplatform::RegisterModuleExport(
+        L"User32.dll", "UpdateLayeredWindow",
+        reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&UpdateLayeredWindow)));
+    uiplatform::RegisterModuleExport(
+        L"User32.dll", "SetLayeredWindowAttributes",
+        reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SetLayeredWindowAttributes)));
     return true;
 }();
 } // namespace

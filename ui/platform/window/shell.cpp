@@ -73,7 +73,8 @@ int RunChooser(const std::vector<std::string>& args, std::string* chosen) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
     int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
@@ -101,11 +102,13 @@ int RunChooser(const std::vector<std::string>& args, std::string* chosen) {
     }
     char buffer[4096];
     ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     if (!WIFEXITED(status)) return -1;
     if (WEXITSTATUS(status) != 0) return WEXITSTATUS(status) == 1 ? 0 : -1;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     if (text.empty()) return 0;
     *chosen = text;
     return 1;
@@ -164,7 +167,8 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
     if (chosen.empty()) return nullptr; // cancelled
     if (bi->pszDisplayName) {
         size_t slash = chosen.find_last_of(L'\\');
-        std::wstring leaf = slash == std::wstring::npos || slash + 1 == chosen.size() ? chosen : chosen.substr(slash + 1);
+        std::wstring leaf =
+            slash == std::wstring::npos || slash + 1 == chosen.size() ? chosen : chosen.substr(slash + 1);
         lstrcpynW(bi->pszDisplayName, leaf.c_str(), MAX_PATH);
     }
     return MakeItem(chosen);
@@ -188,7 +192,9 @@ BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
 }
 
 // Item lists and other blocks handed out by this layer are malloc'ed.
-void WINAPI CoTaskMemFree(LPVOID pv) { free(pv); }
+void WINAPI CoTaskMemFree(LPVOID pv) {
+    free(pv);
+}
 
 namespace uiplatform::host {
 

@@ -60,7 +60,9 @@ Tool* FindTool(TooltipData* d, const TTTOOLINFOW* info) {
     return nullptr;
 }
 
-HFONT TipFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT TipFont() {
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 const int kPadX = 4, kPadY = 2;
 
@@ -75,8 +77,10 @@ void ShowTip(HWND hwnd) {
         if (!d || d->current >= d->tools.size()) return;
         text = d->tools[d->current].text;
         maxWidth = d->maxWidth;
-        if (d->trackPositionSet && (d->tools[d->current].flags & TTF_TRACK)) at = d->trackPosition;
-        else at = POINT{M().cursor.x, M().cursor.y + 20};
+        if (d->trackPositionSet && (d->tools[d->current].flags & TTF_TRACK))
+            at = d->trackPosition;
+        else
+            at = POINT{M().cursor.x, M().cursor.y + 20};
     }
     if (text.empty()) {
         ShowWindow(hwnd, SW_HIDE);
@@ -148,10 +152,15 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         Data().erase(hwnd);
         return 0;
     }
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_PAINT:
+        Paint(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case TTM_ADDTOOLW: {
         auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
         if (!info || info->cbSize < 44) return FALSE;
@@ -193,7 +202,8 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (!t) return 0;
             if (msg == TTM_SETTOOLINFOW) {
                 CopyTool(*t, info);
-            } else if (info->lpszText && info->lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(info->lpszText)) {
+            } else if (info->lpszText && info->lpszText != LPSTR_TEXTCALLBACKW &&
+                       !IS_INTRESOURCE(info->lpszText)) {
                 t->text = info->lpszText;
             }
             refresh = d->tracking && &d->tools[d->current] == t;
@@ -284,8 +294,10 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             }
             show = d->tracking;
         }
-        if (show) ShowTip(hwnd);
-        else ShowWindow(hwnd, SW_HIDE);
+        if (show)
+            ShowTip(hwnd);
+        else
+            ShowWindow(hwnd, SW_HIDE);
         return 0;
     }
     case TTM_POP:
@@ -302,7 +314,8 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (!wParam) ShowWindow(hwnd, SW_HIDE);
         return 0;
     }
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -55,7 +55,8 @@ void BringToFront(HWND hwnd) {
     RemoveFromZ(hwnd);
     size_t pos = 0;
     if (!IsTopmost(hwnd)) {
-        while (pos < z.size() && IsTopmost(z[pos])) ++pos;
+        while (pos < z.size() && IsTopmost(z[pos]))
+            ++pos;
     }
     z.insert(z.begin() + static_cast<std::ptrdiff_t>(pos), hwnd);
     // Owned windows stay above their owner.
@@ -85,8 +86,10 @@ void PlaceAfter(HWND hwnd, HWND after) {
     if (after == hwnd) return;
     RemoveFromZ(hwnd);
     auto it = std::find(z.begin(), z.end(), after);
-    if (it == z.end()) z.insert(z.begin(), hwnd);
-    else z.insert(it + 1, hwnd);
+    if (it == z.end())
+        z.insert(z.begin(), hwnd);
+    else
+        z.insert(it + 1, hwnd);
 }
 
 void FillMinMaxInfo(HWND hwnd, MINMAXINFO& info) {
@@ -204,8 +207,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         Lock lock(M().mutex);
         if (Window* w = Find(hwnd)) {
             LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-            width = std::clamp(width, std::min(info.ptMinTrackSize.x, info.ptMaxTrackSize.x), info.ptMaxTrackSize.x);
-            height = std::clamp(height, std::min(info.ptMinTrackSize.y, info.ptMaxTrackSize.y), info.ptMaxTrackSize.y);
+            width = std::clamp(width, std::min(info.ptMinTrackSize.x, info.ptMaxTrackSize.x),
+                               info.ptMaxTrackSize.x);
+            height = std::clamp(height, std::min(info.ptMinTrackSize.y, info.ptMaxTrackSize.y),
+                                info.ptMaxTrackSize.y);
             w->rect.right = w->rect.left + width;
             w->rect.bottom = w->rect.top + height;
         }
@@ -236,7 +241,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         Lock lock(M().mutex);
         Window* w = Find(hwnd);
         if (!w) return nullptr;
-        w->client = RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left, rc.bottom - w->rect.top};
+        w->client = RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left,
+                         rc.bottom - w->rect.top};
         if (w->client.right < w->client.left) w->client.right = w->client.left;
         if (w->client.bottom < w->client.top) w->client.bottom = w->client.top;
         if (!w->parent) {
@@ -269,12 +275,16 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     Call(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
     Call(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
-    if (parentHwnd && !noNotify) Call(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
+    if (parentHwnd && !noNotify)
+        Call(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
     if (!IsWindow(hwnd)) return nullptr;
     if (style & WS_VISIBLE) {
-        if (style & WS_MAXIMIZE) ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-        else if (style & WS_MINIMIZE) ShowWindow(hwnd, SW_SHOWMINIMIZED);
-        else ShowWindow(hwnd, SW_SHOW);
+        if (style & WS_MAXIMIZE)
+            ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        else if (style & WS_MINIMIZE)
+            ShowWindow(hwnd, SW_SHOWMINIMIZED);
+        else
+            ShowWindow(hwnd, SW_SHOW);
     }
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -295,13 +305,15 @@ static void SendDestroy(HWND hwnd) {
     Call(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
     if (!SnapshotChildren(hwnd, children)) return;
-    for (HWND c : children) SendDestroy(c);
+    for (HWND c : children)
+        SendDestroy(c);
 }
 
 static void FreeWindow(HWND hwnd) {
     std::vector<HWND> children;
     if (!SnapshotChildren(hwnd, children)) return;
-    for (HWND c : children) FreeWindow(c);
+    for (HWND c : children)
+        FreeWindow(c);
     Call(hwnd, WM_NCDESTROY, 0, 0);
     Lock lock(M().mutex);
     Window* w = Find(hwnd);
@@ -380,7 +392,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
         SetWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
                              SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE, false);
     }
-    for (HWND o : owned) DestroyWindow(o);
+    for (HWND o : owned)
+        DestroyWindow(o);
     if (wasActive || GetActiveWindow() == hwnd) ActivateOtherThan(hwnd);
     {
         Lock lock(M().mutex);
@@ -486,14 +499,22 @@ static LONG_PTR GetLongInternal(HWND hwnd, int index, bool narrow) {
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWL_USERDATA: return w->userData;
-    case GWL_ID: return w->id;
-    default: break;
+    case GWL_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWL_USERDATA:
+        return w->userData;
+    case GWL_ID:
+        return w->id;
+    default:
+        break;
     }
     size_t size = narrow ? sizeof(LONG) : sizeof(LONG_PTR);
     if (index < 0 || static_cast<size_t>(index) + size > w->extra.size()) {
@@ -601,7 +622,8 @@ static LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
         }
         SetLastError(0);
         return old;
-    default: break;
+    default:
+        break;
     }
     size_t size = narrow ? sizeof(LONG) : sizeof(LONG_PTR);
     if (index < 0 || static_cast<size_t>(index) + size > w->extra.size()) {
@@ -621,7 +643,9 @@ static LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
     return old;
 }
 
-LONG WINAPI GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetLongInternal(hwnd, index, true)); }
+LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
+    return static_cast<LONG>(GetLongInternal(hwnd, index, true));
+}
 LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
     // A 32-bit value cannot hold a procedure or a pointer on this platform.
     if (index == GWL_WNDPROC || index == GWL_HWNDPARENT || index == GWL_HINSTANCE) {
@@ -630,7 +654,9 @@ LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
     }
     return static_cast<LONG>(SetLongInternal(hwnd, index, value, true));
 }
-LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) { return GetLongInternal(hwnd, index, false); }
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
+    return GetLongInternal(hwnd, index, false);
+}
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     return SetLongInternal(hwnd, index, value, false);
 }
@@ -692,7 +718,8 @@ int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int max) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int WINAPI GetWindowTextLengthW(HWND hwnd) {
@@ -719,19 +746,26 @@ HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
     Window* w = FindOrFail(hwnd);
     if (!w) return nullptr;
     switch (flags) {
-    case GA_PARENT: return w->parent ? w->parent : GetDesktopWindow();
-    case GA_ROOT: return TopLevelOf(hwnd);
+    case GA_PARENT:
+        return w->parent ? w->parent : GetDesktopWindow();
+    case GA_ROOT:
+        return TopLevelOf(hwnd);
     case GA_ROOTOWNER: {
         HWND h = TopLevelOf(hwnd);
-        for (Window* t = Find(h); t && t->owner; t = Find(t->owner)) h = t->owner;
+        for (Window* t = Find(h); t && t->owner; t = Find(t->owner))
+            h = t->owner;
         return h;
     }
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
 }
 
 // The desktop is not a window of this layer; its handle only stands for "no parent".
-HWND WINAPI GetDesktopWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010)); }
+HWND WINAPI GetDesktopWindow() {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
+}
 
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     Lock lock(M().mutex);
@@ -744,10 +778,14 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
         siblings = &M().zorder;
     }
     switch (cmd) {
-    case GW_OWNER: return w->owner;
-    case GW_CHILD: return w->children.empty() ? nullptr : w->children.front();
-    case GW_HWNDFIRST: return siblings && !siblings->empty() ? siblings->front() : nullptr;
-    case GW_HWNDLAST: return siblings && !siblings->empty() ? siblings->back() : nullptr;
+    case GW_OWNER:
+        return w->owner;
+    case GW_CHILD:
+        return w->children.empty() ? nullptr : w->children.front();
+    case GW_HWNDFIRST:
+        return siblings && !siblings->empty() ? siblings->front() : nullptr;
+    case GW_HWNDLAST:
+        return siblings && !siblings->empty() ? siblings->back() : nullptr;
     case GW_HWNDNEXT:
     case GW_HWNDPREV: {
         if (!siblings) return nullptr;
@@ -762,7 +800,9 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
             if (o && o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) return h;
         }
         return nullptr;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
 }
 

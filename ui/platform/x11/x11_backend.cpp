@@ -22,7 +22,9 @@ namespace uiplatform::wm {
 
 namespace {
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 UINT VkOfKeysym(KeySym k) {
     if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
@@ -31,56 +33,109 @@ UINT VkOfKeysym(KeySym k) {
     if (k >= XK_F1 && k <= XK_F12) return static_cast<UINT>(VK_F1 + (k - XK_F1));
     if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<UINT>(VK_NUMPAD0 + (k - XK_KP_0));
     switch (k) {
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
-    case XK_Escape: return VK_ESCAPE;
-    case XK_BackSpace: return VK_BACK;
-    case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
-    case XK_space: return VK_SPACE;
-    case XK_Left: return VK_LEFT;
-    case XK_Right: return VK_RIGHT;
-    case XK_Up: return VK_UP;
-    case XK_Down: return VK_DOWN;
-    case XK_Home: return VK_HOME;
-    case XK_End: return VK_END;
-    case XK_Prior: return VK_PRIOR;
-    case XK_Next: return VK_NEXT;
-    case XK_Insert: return VK_INSERT;
-    case XK_Delete: return VK_DELETE;
-    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return VK_MENU;
-    case XK_Caps_Lock: return VK_CAPITAL;
-    case XK_Menu: return VK_APPS;
-    case XK_minus: return VK_OEM_MINUS;
-    case XK_equal: return VK_OEM_PLUS;
-    case XK_comma: return VK_OEM_COMMA;
-    case XK_period: return VK_OEM_PERIOD;
-    case XK_slash: return VK_OEM_2;
-    case XK_semicolon: return VK_OEM_1;
-    case XK_apostrophe: return VK_OEM_7;
-    case XK_bracketleft: return VK_OEM_4;
-    case XK_bracketright: return VK_OEM_6;
-    case XK_backslash: return VK_OEM_5;
-    case XK_grave: return VK_OEM_3;
-    default: return 0;
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_BackSpace:
+        return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return VK_TAB;
+    case XK_space:
+        return VK_SPACE;
+    case XK_Left:
+        return VK_LEFT;
+    case XK_Right:
+        return VK_RIGHT;
+    case XK_Up:
+        return VK_UP;
+    case XK_Down:
+        return VK_DOWN;
+    case XK_Home:
+        return VK_HOME;
+    case XK_End:
+        return VK_END;
+    case XK_Prior:
+        return VK_PRIOR;
+    case XK_Next:
+        return VK_NEXT;
+    case XK_Insert:
+        return VK_INSERT;
+    case XK_Delete:
+        return VK_DELETE;
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+        return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+        return VK_MENU;
+    case XK_Caps_Lock:
+        return VK_CAPITAL;
+    case XK_Menu:
+        return VK_APPS;
+    case XK_minus:
+        return VK_OEM_MINUS;
+    case XK_equal:
+        return VK_OEM_PLUS;
+    case XK_comma:
+        return VK_OEM_COMMA;
+    case XK_period:
+        return VK_OEM_PERIOD;
+    case XK_slash:
+        return VK_OEM_2;
+    case XK_semicolon:
+        return VK_OEM_1;
+    case XK_apostrophe:
+        return VK_OEM_7;
+    case XK_bracketleft:
+        return VK_OEM_4;
+    case XK_bracketright:
+        return VK_OEM_6;
+    case XK_backslash:
+        return VK_OEM_5;
+    case XK_grave:
+        return VK_OEM_3;
+    default:
+        return 0;
     }
 }
 
 unsigned CursorShapeOf(Cursor c) {
     switch (c) {
-    case Cursor::IBeam: return XC_xterm;
-    case Cursor::Wait: case Cursor::AppStarting: return XC_watch;
-    case Cursor::Cross: return XC_crosshair;
-    case Cursor::UpArrow: return XC_sb_up_arrow;
-    case Cursor::SizeNWSE: return XC_bottom_right_corner;
-    case Cursor::SizeNESW: return XC_bottom_left_corner;
-    case Cursor::SizeWE: return XC_sb_h_double_arrow;
-    case Cursor::SizeNS: return XC_sb_v_double_arrow;
-    case Cursor::SizeAll: return XC_fleur;
-    case Cursor::No: return XC_X_cursor;
-    case Cursor::Hand: return XC_hand2;
-    case Cursor::Help: return XC_question_arrow;
-    default: return XC_left_ptr;
+    case Cursor::IBeam:
+        return XC_xterm;
+    case Cursor::Wait:
+    case Cursor::AppStarting:
+        return XC_watch;
+    case Cursor::Cross:
+        return XC_crosshair;
+    case Cursor::UpArrow:
+        return XC_sb_up_arrow;
+    case Cursor::SizeNWSE:
+        return XC_bottom_right_corner;
+    case Cursor::SizeNESW:
+        return XC_bottom_left_corner;
+    case Cursor::SizeWE:
+        return XC_sb_h_double_arrow;
+    case Cursor::SizeNS:
+        return XC_sb_v_double_arrow;
+    case Cursor::SizeAll:
+        return XC_fleur;
+    case Cursor::No:
+        return XC_X_cursor;
+    case Cursor::Hand:
+        return XC_hand2;
+    case Cursor::Help:
+        return XC_question_arrow;
+    default:
+        return XC_left_ptr;
     }
 }
 
@@ -96,12 +151,24 @@ public:
             argbVisual_ = vi.visual;
             argbColormap_ = XCreateColormap(dpy_, root_, argbVisual_, AllocNone);
         }
-        const char* names[] = {"WM_PROTOCOLS",          "WM_DELETE_WINDOW",          "_NET_WM_NAME",
-                               "UTF8_STRING",           "_NET_WM_ICON",              "_NET_WM_WINDOW_TYPE",
-                               "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                               "_MOTIF_WM_HINTS",       "_NET_WM_MOVERESIZE",        "_NET_SUPPORTED",
-                               "_NET_ACTIVE_WINDOW",    "_NET_WORKAREA",             "_NET_WM_WINDOW_OPACITY",
-                               "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE",          "_NET_WM_STATE_SKIP_TASKBAR"};
+        const char* names[] = {"WM_PROTOCOLS",
+                               "WM_DELETE_WINDOW",
+                               "_NET_WM_NAME",
+                               "UTF8_STRING",
+                               "_NET_WM_ICON",
+                               "_NET_WM_WINDOW_TYPE",
+                               "_NET_WM_WINDOW_TYPE_NORMAL",
+                               "_NET_WM_WINDOW_TYPE_DIALOG",
+                               "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                               "_MOTIF_WM_HINTS",
+                               "_NET_WM_MOVERESIZE",
+                               "_NET_SUPPORTED",
+                               "_NET_ACTIVE_WINDOW",
+                               "_NET_WORKAREA",
+                               "_NET_WM_WINDOW_OPACITY",
+                               "_NET_SUPPORTING_WM_CHECK",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_SKIP_TASKBAR"};
         XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
     }
 
@@ -110,7 +177,8 @@ public:
             XFreeGC(dpy_, s.gc);
             XDestroyWindow(dpy_, s.window);
         }
-        for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
+        for (auto& [shape, c] : cursors_)
+            XFreeCursor(dpy_, c);
         if (argbColormap_) XFreeColormap(dpy_, argbColormap_);
         XCloseDisplay(dpy_);
         if (wake_[0] >= 0) {
@@ -129,8 +197,9 @@ public:
         a.background_pixel = argb ? 0 : WhitePixel(dpy_, screen_);
         a.border_pixel = 0;
         a.bit_gravity = NorthWestGravity;
-        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                       LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                       EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                       StructureNotifyMask | FocusChangeMask;
         if (argb) {
             a.colormap = argbColormap_;
             mask |= CWColormap;
@@ -139,9 +208,11 @@ public:
             a.override_redirect = True;
             mask |= CWOverrideRedirect;
         }
-        int w = std::max<LONG>(1, d.rect.right - d.rect.left), h = std::max<LONG>(1, d.rect.bottom - d.rect.top);
-        ::Window win = XCreateWindow(dpy_, root_, d.rect.left, d.rect.top, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                     argb ? 32 : CopyFromParent, InputOutput, argb ? argbVisual_ : CopyFromParent, mask, &a);
+        int w = std::max<LONG>(1, d.rect.right - d.rect.left),
+            h = std::max<LONG>(1, d.rect.bottom - d.rect.top);
+        ::Window win = XCreateWindow(dpy_, root_, d.rect.left, d.rect.top, static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h), 0, argb ? 32 : CopyFromParent, InputOutput,
+                                     argb ? argbVisual_ : CopyFromParent, mask, &a);
         Atom proto = atoms_[kDeleteWindow];
         XSetWMProtocols(dpy_, win, &proto, 1);
         XSizeHints hints{};
@@ -158,7 +229,8 @@ public:
         Atom type = d.kind == SurfaceKind::Tooltip  ? atoms_[kTypeTooltip]
                     : d.kind == SurfaceKind::Dialog ? atoms_[kTypeDialog]
                                                     : atoms_[kTypeNormal];
-        XChangeProperty(dpy_, win, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+        XChangeProperty(dpy_, win, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&type), 1);
         SurfaceId id = next_++;
         Surface& s = surfaces_[id];
         s.window = win;
@@ -204,7 +276,8 @@ public:
         Surface* s = Get(id);
         if (!s) return;
         s->rect = r;
-        XMoveResizeWindow(dpy_, s->window, r.left, r.top, static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
+        XMoveResizeWindow(dpy_, s->window, r.left, r.top,
+                          static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
                           static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
         XFlush(dpy_);
     }
@@ -220,18 +293,19 @@ public:
                 cairo_rectangle_int_t c;
                 cairo_region_get_rectangle(shape, i, &c);
                 rects.push_back(XRectangle{static_cast<short>(c.x), static_cast<short>(c.y),
-                                           static_cast<unsigned short>(c.width), static_cast<unsigned short>(c.height)});
+                                           static_cast<unsigned short>(c.width),
+                                           static_cast<unsigned short>(c.height)});
             }
-            XShapeCombineRectangles(dpy_, s->window, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                                    ShapeSet, Unsorted);
+            XShapeCombineRectangles(dpy_, s->window, ShapeBounding, 0, 0, rects.data(),
+                                    static_cast<int>(rects.size()), ShapeSet, Unsorted);
         } else {
             XShapeCombineMask(dpy_, s->window, ShapeBounding, 0, 0, None, ShapeSet);
         }
         if (clickThrough) {
             XShapeCombineRectangles(dpy_, s->window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
         } else if (shape) {
-            XShapeCombineRectangles(dpy_, s->window, ShapeInput, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                                    ShapeSet, Unsorted);
+            XShapeCombineRectangles(dpy_, s->window, ShapeInput, 0, 0, rects.data(),
+                                    static_cast<int>(rects.size()), ShapeSet, Unsorted);
         } else {
             XShapeCombineMask(dpy_, s->window, ShapeInput, 0, 0, None, ShapeSet);
         }
@@ -248,15 +322,17 @@ public:
         auto* data = reinterpret_cast<char*>(cairo_image_surface_get_data(pixels));
         Visual* visual = s->argb ? argbVisual_ : DefaultVisual(dpy_, screen_);
         int depth = s->argb ? 32 : DefaultDepth(dpy_, screen_);
-        XImage* img = XCreateImage(dpy_, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 32, stride);
+        XImage* img = XCreateImage(dpy_, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
+                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
         if (!img) return;
         img->byte_order = LSBFirst;
         img->bitmap_bit_order = LSBFirst;
         XInitImage(img);
         int x = std::max<LONG>(0, dirty.left), y = std::max<LONG>(0, dirty.top);
         int w = std::min<LONG>(dirty.right, width) - x, h = std::min<LONG>(dirty.bottom, height) - y;
-        if (w > 0 && h > 0) XPutImage(dpy_, s->window, s->gc, img, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (w > 0 && h > 0)
+            XPutImage(dpy_, s->window, s->gc, img, x, y, x, y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h));
         img->data = nullptr;
         XDestroyImage(img);
         if (mode.constantAlpha != s->opacity) {
@@ -302,7 +378,8 @@ public:
             uint32_t p = argb[i], a = p >> 24;
             if (a && a != 255) {
                 uint32_t r = std::min<uint32_t>(255, ((p >> 16) & 0xff) * 255 / a),
-                         g = std::min<uint32_t>(255, ((p >> 8) & 0xff) * 255 / a), b = std::min<uint32_t>(255, (p & 0xff) * 255 / a);
+                         g = std::min<uint32_t>(255, ((p >> 8) & 0xff) * 255 / a),
+                         b = std::min<uint32_t>(255, (p & 0xff) * 255 / a);
                 p = (a << 24) | (r << 16) | (g << 8) | b;
             }
             data.push_back(p);
@@ -333,7 +410,8 @@ public:
             if (Surface* s = Get(id)) windows.push_back(s->window);
         if (windows.empty()) return;
         if (HasWindowManager()) {
-            for (auto it = windows.rbegin(); it != windows.rend(); ++it) XRaiseWindow(dpy_, *it);
+            for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+                XRaiseWindow(dpy_, *it);
         } else {
             XRaiseWindow(dpy_, windows.front());
             XRestackWindows(dpy_, windows.data(), static_cast<int>(windows.size()));
@@ -357,8 +435,8 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         Surface* s = Get(id);
         if (!s || !s->mapped) return;
-        XGrabPointer(dpy_, s->window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, None, CurrentTime);
+        XGrabPointer(dpy_, s->window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
         XFlush(dpy_);
     }
 
@@ -374,16 +452,35 @@ public:
         if (!s || !Supports(atoms_[kMoveResize])) return false;
         long direction;
         switch (hit) {
-        case HTCAPTION: direction = 8; break;
-        case HTTOPLEFT: direction = 0; break;
-        case HTTOP: direction = 1; break;
-        case HTTOPRIGHT: direction = 2; break;
-        case HTRIGHT: direction = 3; break;
-        case HTBOTTOMRIGHT: direction = 4; break;
-        case HTBOTTOM: direction = 5; break;
-        case HTBOTTOMLEFT: direction = 6; break;
-        case HTLEFT: direction = 7; break;
-        default: return false;
+        case HTCAPTION:
+            direction = 8;
+            break;
+        case HTTOPLEFT:
+            direction = 0;
+            break;
+        case HTTOP:
+            direction = 1;
+            break;
+        case HTTOPRIGHT:
+            direction = 2;
+            break;
+        case HTRIGHT:
+            direction = 3;
+            break;
+        case HTBOTTOMRIGHT:
+            direction = 4;
+            break;
+        case HTBOTTOM:
+            direction = 5;
+            break;
+        case HTBOTTOMLEFT:
+            direction = 6;
+            break;
+        case HTLEFT:
+            direction = 7;
+            break;
+        default:
+            return false;
         }
         // The desktop takes over the pointer; our implicit grab must end first.
         XUngrabPointer(dpy_, CurrentTime);
@@ -441,8 +538,8 @@ public:
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, root_, atoms_[kWorkArea], 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(dpy_, root_, atoms_[kWorkArea], 0, 4, False, XA_CARDINAL, &type, &format,
+                               &count, &after, &data) == Success &&
             data && count >= 4 && format == 32) {
             auto* v = reinterpret_cast<long*>(data);
             work = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
@@ -454,9 +551,25 @@ public:
 
 private:
     enum {
-        kProtocols, kDeleteWindow, kNetName, kUtf8, kIcon, kWindowType, kTypeNormal, kTypeDialog, kTypeTooltip,
-        kMotifHints, kMoveResize, kSupported, kActiveWindow, kWorkArea, kOpacity, kSupportingCheck, kState,
-        kStateSkipTaskbar, kAtomCount
+        kProtocols,
+        kDeleteWindow,
+        kNetName,
+        kUtf8,
+        kIcon,
+        kWindowType,
+        kTypeNormal,
+        kTypeDialog,
+        kTypeTooltip,
+        kMotifHints,
+        kMoveResize,
+        kSupported,
+        kActiveWindow,
+        kWorkArea,
+        kOpacity,
+        kSupportingCheck,
+        kState,
+        kStateSkipTaskbar,
+        kAtomCount
     };
 
     struct Surface {
@@ -484,8 +597,8 @@ private:
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        bool present = XGetWindowProperty(dpy_, root_, atoms_[kSupportingCheck], 0, 1, False, XA_WINDOW, &type, &format,
-                                          &count, &after, &data) == Success &&
+        bool present = XGetWindowProperty(dpy_, root_, atoms_[kSupportingCheck], 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
                        data && count == 1;
         if (data) XFree(data);
         return present;
@@ -498,8 +611,8 @@ private:
         unsigned long count, after;
         unsigned char* data = nullptr;
         bool found = false;
-        if (XGetWindowProperty(dpy_, root_, atoms_[kSupported], 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(dpy_, root_, atoms_[kSupported], 0, 4096, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
             data) {
             auto* atoms = reinterpret_cast<Atom*>(data);
             for (unsigned long i = 0; i < count; ++i)
@@ -525,8 +638,10 @@ private:
 
     void SetTransientLocked(Surface& s, SurfaceId owner) {
         Surface* o = Get(owner);
-        if (o) XSetTransientForHint(dpy_, s.window, o->window);
-        else XDeleteProperty(dpy_, s.window, XA_WM_TRANSIENT_FOR);
+        if (o)
+            XSetTransientForHint(dpy_, s.window, o->window);
+        else
+            XDeleteProperty(dpy_, s.window, XA_WM_TRANSIENT_FOR);
     }
 
     void ActivateLocked(Surface& s, bool justMapped) {
@@ -599,15 +714,18 @@ private:
             if (!out.vk) return false;
             out.kind = e.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
             if (e.type == KeyPress) {
-                if (sym >= 0x1000000) out.ch = static_cast<wchar_t>(sym - 0x1000000);
-                else if (n == 1) out.ch = static_cast<wchar_t>(static_cast<unsigned char>(text[0]));
+                if (sym >= 0x1000000)
+                    out.ch = static_cast<wchar_t>(sym - 0x1000000);
+                else if (n == 1)
+                    out.ch = static_cast<wchar_t>(static_cast<unsigned char>(text[0]));
             }
             out.pt = POINT{e.xkey.x_root, e.xkey.y_root};
             return true;
         }
         case Expose:
             out.kind = EventKind::Exposed;
-            out.rect = RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+            out.rect =
+                RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
             return true;
         case MapNotify: {
             Surface* s = Get(id);
@@ -639,11 +757,13 @@ private:
             return false;
         case FocusIn:
         case FocusOut:
-            if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer)
+            if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
+                e.xfocus.detail == NotifyPointer)
                 return false;
             out.kind = e.type == FocusIn ? EventKind::FocusGained : EventKind::FocusLost;
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
 
