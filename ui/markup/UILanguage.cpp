@@ -227,7 +227,3 @@ CLangManagerUI* CLangManagerHolder::Get() {
     if (m_p == nullptr) m_p = new CLangManagerUI();
     return m_p;
 }
-
-CLangManagerUI* CPaintManagerUI::GetLangManager() {
-    return m_LangManager.Get();
-}

@@ -1,44 +1,15 @@
-// The process-wide resource settings of the paint manager and the skin file lookup.
+// The skin file lookup: reads a skin file by name from the resource folder or the skin archive.
 #include "ui/markup/UISkinFile.h"
 
 #include "ui/core/UIManager.h"
-#include "ui/markup/UILanguage.h"
-#include "ui/markup/UIControlFactory.h"
-#include "ui/markup/UIResourceManager.h"
 #include "ui/markup/ZipArchive.h"
 
 #include <cstring>
 #include <string>
 
-HINSTANCE CPaintManagerUI::m_hInstance = nullptr;
-HINSTANCE CPaintManagerUI::m_hResourceInstance = nullptr;
-CUIString CPaintManagerUI::m_pStrResourcePath;
-CUIString CPaintManagerUI::m_pStrResourceZip;
-CUIString CPaintManagerUI::m_pStrResourceZipPwd;
-bool CPaintManagerUI::m_bCachedResourceZip = true;
-ZipArchive* CPaintManagerUI::m_hResourceZip = nullptr;
-int CPaintManagerUI::m_nResType = ResFile;
-
 namespace {
 
 const DWORD kMaxMarkupSize = 4 * 1024 * 1024;
-const wchar_t kMemoryZipName[] = L"membuffer";
-
-// The password in the narrow (ANSI) code page.
-std::string NarrowPassword(LPCTSTR password) {
-    if (password == nullptr || *password == 0) return std::string();
-    int n = WideCharToMultiByte(CP_ACP, 0, password, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, password, -1, out.data(), n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-std::unique_ptr<ZipArchive> OpenZipFile(const CUIString& path, const CUIString& password) {
-    std::string narrow = NarrowPassword(password);
-    return ZipArchive::OpenFile(path, narrow.c_str());
-}
 
 bool Allocate(SkinFileData& data, DWORD size) {
     data.bytes.reset(new (std::nothrow) BYTE[static_cast<size_t>(size) + 1]());
@@ -86,8 +57,8 @@ bool ReadZipEntry(LPCTSTR name, SkinFileData& data, DWORD cap, CUIString* error)
     if (CPaintManagerUI::IsCachedResourceZip()) {
         archive = CPaintManagerUI::GetResourceZipHandle();
     } else {
-        ownArchive = OpenZipFile(CPaintManagerUI::GetResourcePath() + CPaintManagerUI::GetResourceZip(),
-                                 CPaintManagerUI::GetResourceZipPwd());
+        ownArchive = OpenSkinArchive(CPaintManagerUI::GetResourcePath() + CPaintManagerUI::GetResourceZip(),
+                                     CPaintManagerUI::GetResourceZipPwd());
         archive = ownArchive.get();
     }
     if (archive == nullptr) return fail(L"Error opening zip file");
@@ -119,122 +90,31 @@ bool LookUp(LPCTSTR name, SkinFileData& data, DWORD cap, CUIString* error) {
 
 } // namespace
 
-// ---- process-wide resource settings ----
+// ---- skin archives ----
 
-void CPaintManagerUI::SetInstance(HINSTANCE hInst) {
-    m_hInstance = hInst;
+namespace {
+
+// The password in the narrow (ANSI) code page, as the archive format stores it.
+std::string NarrowPassword(LPCTSTR password) {
+    if (password == nullptr || *password == 0) return std::string();
+    int n = WideCharToMultiByte(CP_ACP, 0, password, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, password, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
 }
 
-HINSTANCE CPaintManagerUI::GetInstance() {
-    return m_hInstance;
+} // namespace
+
+std::unique_ptr<ZipArchive> OpenSkinArchive(const CUIString& path, LPCTSTR password) {
+    std::string narrow = NarrowPassword(password);
+    return ZipArchive::OpenFile(path, narrow.c_str());
 }
 
-CUIString CPaintManagerUI::GetInstancePath() {
-    if (m_hInstance == nullptr) return CUIString();
-    TCHAR szModule[MAX_PATH + 1] = {};
-    DWORD n = ::GetModuleFileNameW(m_hInstance, szModule, MAX_PATH);
-    if (n == 0) return CUIString();
-    CUIString path(szModule);
-    int pos = path.ReverseFind(L'\\');
-    return pos >= 0 ? path.Left(pos + 1) : CUIString();
-}
-
-void CPaintManagerUI::SetCurrentPath(LPCTSTR pStrPath) {
-    if (pStrPath != nullptr) ::SetCurrentDirectoryW(pStrPath);
-}
-
-CUIString CPaintManagerUI::GetCurrentPath() {
-    TCHAR szPath[MAX_PATH + 1] = {};
-    DWORD n = ::GetCurrentDirectoryW(MAX_PATH + 1, szPath);
-    if (n == 0 || n > MAX_PATH) return CUIString();
-    return CUIString(szPath);
-}
-
-void CPaintManagerUI::SetResourceDll(HINSTANCE hInst) {
-    m_hResourceInstance = hInst;
-}
-
-HINSTANCE CPaintManagerUI::GetResourceDll() {
-    return m_hResourceInstance != nullptr ? m_hResourceInstance : m_hInstance;
-}
-
-void CPaintManagerUI::SetResourcePath(LPCTSTR pStrPath) {
-    m_pStrResourcePath = pStrPath;
-    int n = m_pStrResourcePath.GetLength();
-    if (n == 0) return;
-    TCHAR last = m_pStrResourcePath.GetAt(n - 1);
-    if (last != L'\\' && last != L'/') m_pStrResourcePath += L'\\';
-}
-
-const CUIString& CPaintManagerUI::GetResourcePath() {
-    return m_pStrResourcePath;
-}
-
-void CPaintManagerUI::SetResourceZip(LPCTSTR pstrZip, bool bCachedResourceZip, LPCTSTR password) {
-    if (pstrZip == nullptr) pstrZip = L"";
-    if (m_pStrResourceZip == pstrZip && m_bCachedResourceZip == bCachedResourceZip) return;
-    if (m_bCachedResourceZip && m_hResourceZip != nullptr) {
-        delete m_hResourceZip;
-        m_hResourceZip = nullptr;
-    }
-    m_pStrResourceZip = pstrZip;
-    m_bCachedResourceZip = bCachedResourceZip;
-    m_pStrResourceZipPwd = password;
-    if (m_bCachedResourceZip)
-        m_hResourceZip = OpenZipFile(m_pStrResourcePath + m_pStrResourceZip, m_pStrResourceZipPwd).release();
-}
-
-void CPaintManagerUI::SetResourceZip(LPVOID pVoid, unsigned int len, LPCTSTR password) {
-    if (m_pStrResourceZip == kMemoryZipName) return;
-    if (m_bCachedResourceZip && m_hResourceZip != nullptr) {
-        delete m_hResourceZip;
-        m_hResourceZip = nullptr;
-    }
-    m_pStrResourceZip = kMemoryZipName;
-    m_bCachedResourceZip = true;
-    m_pStrResourceZipPwd = password;
-    std::string narrow = NarrowPassword(m_pStrResourceZipPwd);
-    m_hResourceZip = ZipArchive::OpenMemory(pVoid, len, narrow.c_str()).release();
-}
-
-const CUIString& CPaintManagerUI::GetResourceZip() {
-    return m_pStrResourceZip;
-}
-
-const CUIString& CPaintManagerUI::GetResourceZipPwd() {
-    return m_pStrResourceZipPwd;
-}
-
-ZipArchive* CPaintManagerUI::GetResourceZipHandle() {
-    return m_hResourceZip;
-}
-
-bool CPaintManagerUI::IsCachedResourceZip() {
-    return m_bCachedResourceZip;
-}
-
-void CPaintManagerUI::SetResourceType(int nType) {
-    m_nResType = nType;
-}
-
-int CPaintManagerUI::GetResourceType() {
-    return m_nResType;
-}
-
-void CPaintManagerUI::Term() {
-    CResourceManager::Release();
-    CControlFactory::Release();
-    CLangManagerUI::ReleaseStringTable();
-    RemoveAllSharedResources();
-    // The archive is closed and the settings return to folder mode, so that nothing keeps
-    // pointing at a closed archive.
-    if (m_hResourceZip != nullptr) {
-        delete m_hResourceZip;
-        m_hResourceZip = nullptr;
-    }
-    m_pStrResourceZip.Empty();
-    m_pStrResourceZipPwd.Empty();
-    m_bCachedResourceZip = true;
+std::unique_ptr<ZipArchive> OpenSkinArchive(LPVOID bytes, unsigned int len, LPCTSTR password) {
+    std::string narrow = NarrowPassword(password);
+    return ZipArchive::OpenMemory(bytes, len, narrow.c_str());
 }
 
 // ---- skin file lookup ----

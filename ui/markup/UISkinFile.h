@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class ZipArchive;
+
 // The bytes of one skin file, followed by one extra zero byte that is not counted.
 struct SkinFileData {
     std::unique_ptr<BYTE[]> bytes;
@@ -25,3 +27,8 @@ bool ReadSkinFile(LPCTSTR pstrName, SkinFileData& data);
 // Data reading of a module resource (the given module, else the resource module); when the
 // resource is missing, the name falls back to a path of its own as above.
 bool ReadSkinResource(STRINGorID name, LPCTSTR type, HINSTANCE instance, SkinFileData& data);
+
+// Opens a skin archive from a zip file or from a memory block (read in place) with the
+// password as the user typed it; null when it cannot be read.
+std::unique_ptr<ZipArchive> OpenSkinArchive(const CUIString& path, LPCTSTR password);
+std::unique_ptr<ZipArchive> OpenSkinArchive(LPVOID bytes, unsigned int len, LPCTSTR password);
