@@ -204,6 +204,10 @@ public:
     bool IsInitWindowParameter() const;
     void SetInitWindowParameter(bool bInit);
     HWND GetPaintWindow() const;
+    // Whether the window is painted with per-pixel alpha through UpdateLayeredWindow.
+    bool IsLayered() const;
+    // Last mouse position in client coordinates; (-1, -1) before the first mouse message.
+    POINT GetMousePos() const;
 
     // Control creators added by plug-ins; the dialog builder asks them after the factory.
     static CStdPtrArray* GetPlugins();
@@ -250,6 +254,8 @@ private:
     HWND m_hWndPaint;
     bool m_bUpdateNeeded;
     RECT m_rcLayeredUpdate;
+    bool m_bLayered;
+    POINT m_ptLastMousePos;
     CStdPtrArray m_aDelayedCleanup;
     CStdPtrArray m_aFonts;
     // ---- process-wide resource settings ----

@@ -119,7 +119,8 @@ CPaintManagerUI::CPaintManagerUI()
     : m_pDPI(nullptr), m_bForceUseSharedRes(false), m_szInitWindowSize{0, 0}, m_szMinWindow{0, 0},
       m_szMaxWindow{0, 0}, m_rcSizeBox{0, 0, 0, 0}, m_rcCaption{0, 0, 0, 0}, m_szRoundCorner{0, 0},
       m_bShowUpdateRect(false), m_bUseGdiplusText(false), m_trh(0), m_bInitWindowParameter(false),
-      m_hWndPaint(nullptr), m_bUpdateNeeded(false), m_rcLayeredUpdate{0, 0, 0, 0} {
+      m_hWndPaint(nullptr), m_bUpdateNeeded(false), m_rcLayeredUpdate{0, 0, 0, 0},
+      m_bLayered(false), m_ptLastMousePos{-1, -1} {
     // A window starts with the process-wide default colours and an empty default
     // font, which means "use the shared one".
     m_ResInfo.m_dwDefaultDisabledColor = m_SharedResInfo.m_dwDefaultDisabledColor;
@@ -660,6 +661,14 @@ void CPaintManagerUI::SetInitWindowParameter(bool bInit) {
 
 HWND CPaintManagerUI::GetPaintWindow() const {
     return m_hWndPaint;
+}
+
+bool CPaintManagerUI::IsLayered() const {
+    return m_bLayered;
+}
+
+POINT CPaintManagerUI::GetMousePos() const {
+    return m_ptLastMousePos;
 }
 
 CStdPtrArray* CPaintManagerUI::GetPlugins() {
