@@ -26,11 +26,15 @@ void DiagnosticLog::Write(const char* tag, const std::string& text) {
 
 std::string DiagnosticLog::Printable(const std::string& text, size_t limit) {
     std::string out;
-    out.reserve(std::min(text.size(), limit) + 3);
-    for (size_t i = 0; i < text.size() && i < limit; ++i) {
+    size_t keep = std::min(text.size(), limit);
+    // A cut falls between characters, never inside one.
+    while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+        --keep;
+    out.reserve(keep + 3);
+    for (size_t i = 0; i < keep; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
     }
-    if (text.size() > limit) out += "...";
+    if (keep < text.size()) out += "...";
     return out;
 }

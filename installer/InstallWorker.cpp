@@ -38,8 +38,8 @@ public:
 
     InstallOutcome execute();
 
-    // The transfer library's progress callback.
-    static int progress(void* data, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t);
+    // The transfer's progress, from DownloadProgress.
+    int progress(curl_off_t total, curl_off_t now);
 
 private:
     void log(const std::string& text) {
@@ -92,18 +92,24 @@ void Run::showProgress(bool final) {
     shownAt_ = now;
 }
 
-int Run::progress(void* data, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* run = static_cast<Run*>(data);
-    if (run->abandoned()) return 1;
+int Run::progress(curl_off_t total, curl_off_t now) {
+    // The program is ending: the transfer stops here.
+    if (abandoned()) return 1;
     if (total > 0) {
-        // now / (total / 90) in whole numbers: 0 to 90 while downloading, never the last tenth.
-        const __int128 whole = static_cast<__int128>(run->offset_) + total;
-        const __int128 done = static_cast<__int128>(run->offset_) + now;
+        // now / (total / 90) in whole numbers, counting what an earlier attempt left: 0 to 90
+        // while downloading, never the last tenth.
+        const __int128 whole = static_cast<__int128>(offset_) + total;
+        const __int128 done = static_cast<__int128>(offset_) + now;
         const __int128 percent = done * 90 / whole;
-        run->latest_ = static_cast<int>(percent < 0 ? 0 : (percent > 90 ? 90 : percent));
-        run->showProgress(false);
+        latest_ = static_cast<int>(percent < 0 ? 0 : (percent > 90 ? 90 : percent));
+        showProgress(false);
     }
     return 0;
+}
+
+// The transfer library's progress callback for the package download; the client data is the run.
+int DownloadProgress(void* run, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    return static_cast<Run*>(run)->progress(total, now);
 }
 
 bool Run::download(std::string& why) {
@@ -131,7 +137,7 @@ bool Run::download(std::string& why) {
     settings.stallSeconds = config_.stallSeconds;
     settings.connectTimeoutSeconds = config_.connectTimeoutSeconds;
     const auto start = Clock::now();
-    int result = FileDownload(handle, address, file, &Run::progress, this, settings);
+    int result = FileDownload(handle, address, file, &DownloadProgress, this, settings);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (offset_ > 0 &&
@@ -147,7 +153,7 @@ bool Run::download(std::string& why) {
         }
         offset_ = 0;
         settings.resumeFrom = 0;
-        result = FileDownload(handle, address, file, &Run::progress, this, settings);
+        result = FileDownload(handle, address, file, &DownloadProgress, this, settings);
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     }
     curl_off_t received = 0;
@@ -316,8 +322,8 @@ InstallJobConfig MakeInstallJobConfig(const PackageAddresses& addresses, const E
     return config;
 }
 
-InstallOutcome RunInstallation(const InstallJobConfig& config, InstallSink& sink,
-                               const std::atomic<bool>& abandon) {
+InstallOutcome InstallWorker(const InstallJobConfig& config, InstallSink& sink,
+                             const std::atomic<bool>& abandon) {
     HttpLibraryUse library;
     Run run(config, sink, abandon);
     return run.execute();
@@ -346,7 +352,7 @@ std::shared_ptr<InstallJob> InstallJob::Start(InstallJobConfig config, std::shar
     shared->sink = std::make_shared<GatedSink>(std::move(sink));
     try {
         std::thread([shared] {
-            shared->finish(RunInstallation(shared->config, *shared->sink, shared->abandon));
+            shared->finish(InstallWorker(shared->config, *shared->sink, shared->abandon));
         }).detach();
     } catch (const std::system_error&) {
         // No worker thread: the attempt fails as a download would, reported from here.

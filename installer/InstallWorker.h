@@ -60,8 +60,8 @@ struct InstallOutcome {
 
 // Both halves on the calling thread. `abandon` set: the transfer or the setup is stopped, and no
 // page, event or report follows.
-InstallOutcome RunInstallation(const InstallJobConfig& config, InstallSink& sink,
-                               const std::atomic<bool>& abandon);
+InstallOutcome InstallWorker(const InstallJobConfig& config, InstallSink& sink,
+                             const std::atomic<bool>& abandon);
 
 // The package's paths for a desktop drive.
 bool PackagePaths(wchar_t drive, wchar_t (&folder)[kPathField], wchar_t (&package)[kPathField],

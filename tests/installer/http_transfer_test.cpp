@@ -2,7 +2,9 @@
 
 #include "installer/HttpTransfer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 using installertest::InstallerTest;
 
@@ -226,6 +228,51 @@ TEST_F(Transfers, FileDownloadWritesOnlyAPackageAndContinuesARange) {
     service.SetStallHold(std::chrono::seconds(30));
     FileSink stalled;
     EXPECT_EQ(download("wb", 0, stalled, 1), CURLE_OPERATION_TIMEDOUT);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TransferLibrary, StartsAndEndsSafelyFromAnyThread) {
+    // Window, worker and report threads each hold the library started; that needs a thread-safe start.
+    EXPECT_TRUE(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_THREADSAFE);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([] {
+            for (int j = 0; j < 50; ++j) {
+                HttpLibraryUse use;
+                CURL* handle = curl_easy_init();
+                EXPECT_NE(handle, nullptr);
+                curl_easy_cleanup(handle);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+}
+
+TEST(DiagnosticLogLines, TaggedStampedAndSafe) {
+    char pattern[] = "/tmp/installer-log.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/quorvel-setup.log";
+    {
+        DiagnosticLog log(path);
+        log.Write("worker", "download " + DiagnosticLog::Printable("https://x.test/\r\nInjected: 1"));
+        log.Write("report", DiagnosticLog::Printable(std::string(400, 'a'), 10));
+        log.Write("address",
+                  DiagnosticLog::Printable("\xE4\xB8\xAD\xE6\x96\x87", 4)); // 中文 cut after one character
+    }
+    const std::string text = installertest::readFile(path);
+    EXPECT_NE(text.find("] worker  download https://x.test/??Injected: 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] report  aaaaaaaaaa...\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] address \xE4\xB8\xAD...\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(DiagnosticLog::DefaultPath().filename(), "quorvel-setup.log");
+    // A log that cannot be opened writes nothing and does not fail.
+    DiagnosticLog nowhere("/nonexistent-folder/quorvel-setup.log");
+    nowhere.Write("worker", "lost");
+    std::remove(path.c_str());
+    std::remove(pattern);
 }
 
 } // namespace

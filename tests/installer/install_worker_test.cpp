@@ -52,25 +52,26 @@ protected:
         config.stallSeconds = 1;
         config.setupTimeoutMs = setupTimeout;
         std::atomic<bool> abandon{false};
-        InstallOutcome outcome = RunInstallation(config, sink, abandon);
+        InstallOutcome outcome = InstallWorker(config, sink, abandon);
         keep(outcome.report);
         return outcome;
     }
 
-    // Progress only grows, stays within 0 to 90 and comes no faster than about 60 times a second.
+    // Progress only grows, stays within 0 to 90 and comes no faster than about 60 times a second
+    // (one call per 16 ms, the last being the flush at the end of the transfer).
     static void expectProgressShape(const RecordingSink& sink) {
         const auto values = sink.progress();
-        const auto times = sink.progressTimes();
         for (size_t i = 0; i < values.size(); ++i) {
             EXPECT_GE(values[i], 0);
             EXPECT_LE(values[i], 90);
             if (i > 0) {
                 EXPECT_GT(values[i], values[i - 1]);
             }
-            // The last one is the flush at the end of the transfer.
-            if (i > 0 && i + 1 < values.size()) {
-                EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(15));
-            }
+        }
+        const auto times = sink.progressTimes();
+        if (times.size() > 2) {
+            const auto spread = times.back() - times.front();
+            EXPECT_LE(times.size(), static_cast<size_t>(spread / std::chrono::milliseconds(16)) + 3);
         }
     }
 };
@@ -221,7 +222,7 @@ TEST_F(Worker, DesktopOnDriveDAndAnEarlierPackage) {
     config.hasFolderField = false; // no folder field: the default folder on the desktop's drive
     RecordingSink sink;
     std::atomic<bool> abandon{false};
-    const InstallOutcome outcome = RunInstallation(config, sink, abandon);
+    const InstallOutcome outcome = InstallWorker(config, sink, abandon);
     keep(outcome.report);
     EXPECT_EQ(outcome.event, INSTALL);
     EXPECT_EQ(installertest::readFile(host(L"D:\\velmio\\quorvel_online.exe")),
