@@ -588,6 +588,7 @@ def main(argv):
 
     if args.preview or args.mock:
         sys.path.insert(0, HERE)
+        sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
         import skin_mock
 
         if args.preview:
