@@ -76,7 +76,8 @@ int TextRequest(const char* method, const char* address, curl_slist* headers, co
     if (!handle) return kNoTransfer;
     applyRecipe(handle, method, address, settings.caBundle);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body);
+    // A missing body is an empty one; the library would otherwise read the body from standard input.
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body ? body : "");
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToBuffer);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
     if (settings.totalTimeoutMs > 0) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
@@ -88,6 +89,9 @@ int TextRequest(const char* method, const char* address, curl_slist* headers, co
 
 int FileDownload(CURL* handle, const char* address, FILE* file, curl_xferinfo_callback progress,
                  void* progressData, const DownloadSettings& settings) {
+    if (!handle) return kNoTransfer;
+    // The library's own writer would write into no stream at all.
+    if (!file) return CURLE_BAD_FUNCTION_ARGUMENT;
     applyRecipe(handle, "GET", address, settings.caBundle);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, file);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);

@@ -61,6 +61,7 @@ struct DownloadSettings {
 // The package download on a handle the caller created and cleans up: the library's own writer
 // appends the body to `file`. An HTTP status of 400 or more fails the transfer (nothing of that
 // answer is written). `progress` is called on this thread and stops the transfer by returning non-zero.
+// No handle: kNoTransfer; no stream: CURLE_BAD_FUNCTION_ARGUMENT, without a transfer.
 int FileDownload(CURL* handle, const char* address, FILE* file, curl_xferinfo_callback progress,
                  void* progressData, const DownloadSettings& settings);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cwctype>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -98,10 +99,12 @@ int Run::progress(curl_off_t total, curl_off_t now) {
     if (total > 0) {
         // now / (total / 90) in whole numbers, counting what an earlier attempt left: 0 to 90
         // while downloading, never the last tenth.
-        const __int128 whole = static_cast<__int128>(offset_) + total;
-        const __int128 done = static_cast<__int128>(offset_) + now;
-        const __int128 percent = done * 90 / whole;
-        latest_ = static_cast<int>(percent < 0 ? 0 : (percent > 90 ? 90 : percent));
+        const curl_off_t whole = offset_ + total;
+        const curl_off_t done = std::max<curl_off_t>(offset_ + now, 0);
+        constexpr curl_off_t kLargest = std::numeric_limits<curl_off_t>::max() / 90;
+        const curl_off_t percent =
+            done <= kLargest ? done * 90 / whole : done / std::max<curl_off_t>(whole / 90, 1);
+        latest_ = static_cast<int>(std::min<curl_off_t>(percent, 90));
         showProgress(false);
     }
     return 0;

@@ -276,3 +276,56 @@ TEST(DiagnosticLogLines, TaggedStampedAndSafe) {
 }
 
 } // namespace
+
+namespace {
+
+class HostileTransfers : public InstallerTest {
+protected:
+    HttpLibraryUse library_;
+};
+
+TEST_F(HostileTransfers, OddAddressesBodiesAndStreamsFailCleanly) {
+    const TransferSettings settings{std::string(DEMO_CERT_DIR) + "/ca.crt", 5000};
+    struct Case {
+        const char* address;
+        int expected;
+    };
+    const std::string huge = "https://127.0.0.1:1/" + std::string(200000, 'a');
+    const Case cases[] = {
+        {nullptr, CURLE_URL_MALFORMAT},
+        {"", CURLE_URL_MALFORMAT},
+        {"https://[::1", CURLE_URL_MALFORMAT},
+        {"https://127.0.0.1:99999/", CURLE_URL_MALFORMAT},
+        {"file:///etc/passwd", CURLE_UNSUPPORTED_PROTOCOL},
+        {"gopher://127.0.0.1/", CURLE_UNSUPPORTED_PROTOCOL},
+        {"https://127.0.0.1:1/", CURLE_COULDNT_CONNECT},
+        {huge.c_str(), CURLE_COULDNT_CONNECT},
+    };
+    for (const auto& c : cases) {
+        AnswerBuffer answer;
+        EXPECT_EQ(TextRequest("GET", c.address, nullptr, nullptr, answer, settings), c.expected)
+            << (c.address ? std::string(c.address).substr(0, 40) : "(null)");
+        EXPECT_TRUE(answer.bytes.empty());
+    }
+
+    auto& service = startService();
+    CURL* handle = curl_easy_init();
+    DownloadSettings download;
+    download.caBundle = settings.caBundle;
+    const std::string address = service.BaseUrl() + "/velmio/package/quorvel_online.exe";
+    EXPECT_EQ(FileDownload(handle, address.c_str(), nullptr, nullptr, nullptr, download),
+              CURLE_BAD_FUNCTION_ARGUMENT);
+    curl_easy_cleanup(handle);
+    FILE* sink = std::fopen("/dev/null", "wb");
+    EXPECT_EQ(FileDownload(nullptr, address.c_str(), sink, nullptr, nullptr, download), kNoTransfer);
+    std::fclose(sink);
+    // A POST without a body sends an empty one instead of waiting for one.
+    AnswerBuffer answer;
+    EXPECT_EQ(TextRequest("POST", (service.BaseUrl() + "/client/userOperating").c_str(), nullptr, nullptr,
+                          answer, settings),
+              CURLE_OK);
+    ASSERT_TRUE(service.WaitForReports(1, std::chrono::seconds(5)));
+    EXPECT_EQ(service.Reports().at(0), "");
+}
+
+} // namespace

@@ -235,6 +235,41 @@ TEST_F(Worker, DesktopOnDriveDAndAnEarlierPackage) {
     EXPECT_EQ(sink.changes(), (std::vector<Said>{page(InstallPage::Finished), event(INSTALL)}));
 }
 
+TEST_F(Worker, UnusableAddressesAndDrivesFailTheDownload) {
+    // Reports go nowhere here; each attempt still ends with the failure page.
+    ReportSettings nowhere{"https://127.0.0.1:1/cityjson/getip.aspx",
+                           "https://127.0.0.1:1/client/userOperating", "", 2000};
+    struct Case {
+        std::string address;
+        wchar_t drive;
+    };
+    const Case cases[] = {
+        {"", L'C'},
+        {"file:///etc/passwd", L'C'},
+        {"http://127.0.0.1:1/quorvel_online.exe", L'C'},
+        {"https://127.0.0.1:1/quorvel_online.exe", L'C'},
+        {"https://127.0.0.1:1/" + std::string(600, 'x'), L'C'},
+        {"https://127.0.0.1:1/quorvel_online.exe", L'?'},
+        {"https://127.0.0.1:1/quorvel_online.exe", 0x4E2D},
+    };
+    for (const auto& c : cases) {
+        InstallJobConfig config;
+        config.onlineUrl = c.address;
+        config.desktopDrive = c.drive;
+        config.reports = nowhere;
+        config.log = log_;
+        RecordingSink sink;
+        std::atomic<bool> abandon{false};
+        const InstallOutcome outcome = InstallWorker(config, sink, abandon);
+        keep(outcome.report);
+        EXPECT_EQ(outcome.event, INSTALL_DOWNLOADFAIL) << c.address;
+        EXPECT_EQ(sink.changes(), (std::vector<Said>{event(INSTALL_DOWNLOADFAIL), page(InstallPage::Fail)}));
+        EXPECT_FALSE(installertest::exists(host(kPackage)));
+        EXPECT_FALSE(installertest::exists(host(kPartial)));
+    }
+    EXPECT_NE(logText().find("the desktop folder has no drive"), std::string::npos);
+}
+
 TEST_F(Worker, AbandonedJobStopsTheTransferAndSaysNothingMore) {
     auto& service = startService();
     service.SetFault(demo::Fault::Slow, true);
