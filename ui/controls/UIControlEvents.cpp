@@ -206,8 +206,11 @@ void CControlUI::DoPostPaint(HDC /*hDC*/, const RECT& /*rcPaint*/) {}
 
 bool CControlUI::DrawImage(HDC hDC, LPCTSTR pStrImage, LPCTSTR pStrModify) {
     if (m_pManager == nullptr) return false;
-    return CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify,
-                                          m_instance);
+    (void)hDC;
+    (void)pStrImage;
+    (void)pStrModify;
+    return false; // RENDER-CORE DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify,
+                  // m_instance);
 }
 
 // ---- pane animation ----

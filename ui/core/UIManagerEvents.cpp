@@ -2,6 +2,7 @@
 // capture, hover, timers, notifications (synchronous and queued), filters and control searches.
 #include "ui/controls/UIControl.h"
 #include "ui/core/UIManager.h"
+#include "ui/render/UIRender.h"
 
 #include <climits>
 #include <cwchar>
@@ -193,6 +194,8 @@ void CPaintManagerUI::ReleaseWindowState() {
     DeleteOffscreen();
     if (m_hDcPaint != nullptr) ::ReleaseDC(m_hWndPaint, m_hDcPaint);
     m_hDcPaint = nullptr;
+    delete m_pLayeredImage;
+    m_pLayeredImage = nullptr;
 }
 
 // ---- message loop ----

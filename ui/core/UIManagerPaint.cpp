@@ -36,22 +36,6 @@ HPEN UpdateRectPen() {
     return hPen;
 }
 
-HBITMAP CreateArgbBitmap(HDC hDC, int cx, int cy, BYTE** ppBits) {
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = cx;
-    // Bottom-up: window row y is pixel row (height - 1 - y).
-    bmi.bmiHeader.biHeight = cy;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    bmi.bmiHeader.biSizeImage = static_cast<DWORD>(cx) * static_cast<DWORD>(cy) * 4;
-    void* pBits = nullptr;
-    HBITMAP hBitmap = ::CreateDIBSection(hDC, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    *ppBits = static_cast<BYTE*>(pBits);
-    return hBitmap;
-}
-
 bool IsEmptyRect(const RECT& rc) {
     return rc.right <= rc.left || rc.bottom <= rc.top;
 }
@@ -149,6 +133,10 @@ bool CPaintManagerUI::OnPaint() {
         m_pRoot->SetPos(rcRoot, true);
     }
 
+    // A move asked for while the layout was pending is done now that the tree is laid out;
+    // the repaint it asked for would be validated by this very paint.
+    if (m_bFocusNeeded && !m_bUpdateNeeded) SetNextTabControl();
+
     if (m_bLayered) {
         DWORD dwExStyle = static_cast<DWORD>(::GetWindowLongW(m_hWndPaint, GWL_EXSTYLE));
         if ((dwExStyle & WS_EX_LAYERED) == 0)
@@ -162,7 +150,7 @@ bool CPaintManagerUI::OnPaint() {
 
     if (m_bOffscreenPaint && m_hbmpOffscreen == nullptr && width > 0 && height > 0) {
         m_hDcOffscreen = ::CreateCompatibleDC(m_hDcPaint);
-        m_hbmpOffscreen = CreateArgbBitmap(m_hDcPaint, width, height, &m_pOffscreenBits);
+        m_hbmpOffscreen = CRenderEngine::CreateARGB32Bitmap(m_hDcPaint, width, height, &m_pOffscreenBits);
         if (m_hDcOffscreen == nullptr || m_hbmpOffscreen == nullptr) DeleteOffscreen();
     }
 
@@ -200,7 +188,7 @@ bool CPaintManagerUI::OnPaint() {
                 const int ch = rcChildWnd.bottom - rcChildWnd.top;
                 BYTE* pChildBits = nullptr;
                 HDC hChildMemDC = ::CreateCompatibleDC(m_hDcOffscreen);
-                HBITMAP hChildBitmap = CreateArgbBitmap(m_hDcOffscreen, cw, ch, &pChildBits);
+                HBITMAP hChildBitmap = CRenderEngine::CreateARGB32Bitmap(m_hDcOffscreen, cw, ch, &pChildBits);
                 if (hChildMemDC != nullptr && hChildBitmap != nullptr && pChildBits != nullptr) {
                     memset(pChildBits, 0, static_cast<size_t>(cw) * static_cast<size_t>(ch) * 4);
                     HGDIOBJ hOldChild = ::SelectObject(hChildMemDC, hChildBitmap);
@@ -229,7 +217,7 @@ bool CPaintManagerUI::OnPaint() {
         } else {
             RECT rcWnd = {};
             ::GetWindowRect(m_hWndPaint, &rcWnd);
-            if (m_pLayeredImage == nullptr || m_pLayeredImage->sDrawString.IsEmpty()) {
+            if (m_sLayeredImage.IsEmpty()) {
                 for (int y = rcPaint.top; y < rcPaint.bottom; ++y) {
                     for (int x = rcPaint.left; x < rcPaint.right; ++x) {
                         BYTE* p = PixelAt(m_pOffscreenBits, width, height, x, y);
@@ -241,7 +229,8 @@ bool CPaintManagerUI::OnPaint() {
                 if (m_hbmpBackground == nullptr || m_bLayeredChanged) {
                     if (m_hbmpBackground == nullptr) {
                         m_hDcBackground = ::CreateCompatibleDC(m_hDcPaint);
-                        m_hbmpBackground = CreateArgbBitmap(m_hDcPaint, width, height, &m_pBackgroundBits);
+                        m_hbmpBackground =
+                            CRenderEngine::CreateARGB32Bitmap(m_hDcPaint, width, height, &m_pBackgroundBits);
                     }
                     if (m_hDcBackground != nullptr && m_pBackgroundBits != nullptr) {
                         memset(m_pBackgroundBits, 0,
@@ -250,8 +239,8 @@ bool CPaintManagerUI::OnPaint() {
                         {
                             CRenderClip clip;
                             CRenderClip::GenerateClip(m_hDcBackground, rcLayeredClient, clip);
-                            CRenderEngine::DrawImageInfo(m_hDcBackground, this, rcLayeredClient,
-                                                         rcLayeredClient, m_pLayeredImage);
+                            (void)rcLayeredClient; // RENDER-CORE DrawImageInfo(m_hDcBackground, this,
+                                                   // rcLayeredClient, rcLayeredClient, m_pLayeredImage);
                         }
                         ::SelectObject(m_hDcBackground, hOldBk);
                     }
@@ -300,7 +289,9 @@ bool CPaintManagerUI::OnPaint() {
     ::EndPaint(m_hWndPaint, &ps);
     SetPainting(false);
     m_bLayeredChanged = false;
-    if (m_bUpdateNeeded) Invalidate();
+    // While the layout is locked the pending update waits for the unlock: repainting at once
+    // would repaint without end.
+    if (m_bUpdateNeeded && !m_bLockUpdate) Invalidate();
     if (bNeedSizeMsg && m_pRoot != nullptr) SendNotify(m_pRoot, UI_MSGTYPE_WINDOWSIZE, 0, 0, true);
     return true;
 }
@@ -344,7 +335,9 @@ void CPaintManagerUI::Invalidate(RECT& rcItem) {
 }
 
 void CPaintManagerUI::LockUpdate(bool bLock) {
+    const bool bUnlocked = m_bLockUpdate && !bLock;
     m_bLockUpdate = bLock;
+    if (bUnlocked && m_bUpdateNeeded) Invalidate();
 }
 
 bool CPaintManagerUI::IsLockUpdate() const {
@@ -479,11 +472,11 @@ LPCTSTR CPaintManagerUI::GetLayeredImage() const {
 
 void CPaintManagerUI::SetLayeredImage(LPCTSTR pstrImage) {
     m_sLayeredImage = pstrImage != nullptr ? pstrImage : L"";
-    if (m_pLayeredImage == nullptr) m_pLayeredImage = new TDrawInfo();
-    m_pLayeredImage->Parse(m_sLayeredImage, nullptr, this);
+    // RENDER-CORE if (m_pLayeredImage == nullptr) m_pLayeredImage = new TDrawInfo();
+    // RENDER-CORE m_pLayeredImage->Parse(m_sLayeredImage, nullptr, this);
     // Loads the image now, so the first paint has it.
     RECT rcNull = {0, 0, 0, 0};
-    CRenderEngine::DrawImageInfo(nullptr, this, rcNull, rcNull, m_pLayeredImage);
+    (void)rcNull; // RENDER-CORE CRenderEngine::DrawImageInfo(nullptr, this, rcNull, rcNull, m_pLayeredImage);
     m_bLayeredChanged = true;
     Invalidate();
 }
