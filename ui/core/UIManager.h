@@ -404,6 +404,18 @@ private:
     static CStdPtrArray m_aPreMessages;
 
     // ---- painting ----
+    // GDI+ is started for the manager's life (the render engine draws through it).
+    struct GdiplusSession {
+        GdiplusSession() {
+            Gdiplus::GdiplusStartupInput input;
+            Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        }
+        ~GdiplusSession() {
+            if (token != 0) Gdiplus::GdiplusShutdown(token);
+        }
+        ULONG_PTR token = 0;
+    };
+    GdiplusSession m_gdiplus;
     HDC m_hDcPaint = nullptr;
     HDC m_hDcOffscreen = nullptr;
     HBITMAP m_hbmpOffscreen = nullptr;

@@ -212,7 +212,9 @@ bool CPaintManagerUI::OnPaint() {
         ::RestoreDC(m_hDcOffscreen, iSaveDC);
 
         if (!m_bLayered) {
-            ::BitBlt(m_hDcPaint, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left,
+            // Through the paint DC of BeginPaint: the DC kept from Init keeps the clip the window
+            // had when it was taken, here before the markup sized the window.
+            ::BitBlt(ps.hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left,
                      rcPaint.bottom - rcPaint.top, m_hDcOffscreen, rcPaint.left, rcPaint.top, SRCCOPY);
         } else {
             RECT rcWnd = {};
@@ -272,11 +274,11 @@ bool CPaintManagerUI::OnPaint() {
         ::SelectObject(m_hDcOffscreen, hOldBitmap);
 
         if (m_bShowUpdateRect && !m_bLayered) {
-            HGDIOBJ hOldPen = ::SelectObject(m_hDcPaint, UpdateRectPen());
-            HGDIOBJ hOldBrush = ::SelectObject(m_hDcPaint, ::GetStockObject(HOLLOW_BRUSH));
-            ::Rectangle(m_hDcPaint, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-            ::SelectObject(m_hDcPaint, hOldPen);
-            ::SelectObject(m_hDcPaint, hOldBrush);
+            HGDIOBJ hOldPen = ::SelectObject(ps.hdc, UpdateRectPen());
+            HGDIOBJ hOldBrush = ::SelectObject(ps.hdc, ::GetStockObject(HOLLOW_BRUSH));
+            ::Rectangle(ps.hdc, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+            ::SelectObject(ps.hdc, hOldPen);
+            ::SelectObject(ps.hdc, hOldBrush);
         }
     } else {
         int iSaveDC = ::SaveDC(ps.hdc);
