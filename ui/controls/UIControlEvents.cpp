@@ -209,8 +209,9 @@ bool CControlUI::DrawImage(HDC hDC, LPCTSTR pStrImage, LPCTSTR pStrModify) {
     (void)hDC;
     (void)pStrImage;
     (void)pStrModify;
-    return false; // RENDER-CORE DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify,
-                  // m_instance);
+    // Images are drawn by the render engine's image half (DrawImageString with the item and paint
+    // rectangles and the module instance); until it is there nothing is drawn.
+    return false;
 }
 
 // ---- pane animation ----

@@ -241,8 +241,9 @@ bool CPaintManagerUI::OnPaint() {
                         {
                             CRenderClip clip;
                             CRenderClip::GenerateClip(m_hDcBackground, rcLayeredClient, clip);
-                            (void)rcLayeredClient; // RENDER-CORE DrawImageInfo(m_hDcBackground, this,
-                                                   // rcLayeredClient, rcLayeredClient, m_pLayeredImage);
+                            // The layered image is drawn here once the render engine draws images:
+                            // DrawImageInfo(m_hDcBackground, this, rcLayeredClient, rcLayeredClient, image).
+                            (void)rcLayeredClient;
                         }
                         ::SelectObject(m_hDcBackground, hOldBk);
                     }
@@ -474,11 +475,9 @@ LPCTSTR CPaintManagerUI::GetLayeredImage() const {
 
 void CPaintManagerUI::SetLayeredImage(LPCTSTR pstrImage) {
     m_sLayeredImage = pstrImage != nullptr ? pstrImage : L"";
-    // RENDER-CORE if (m_pLayeredImage == nullptr) m_pLayeredImage = new TDrawInfo();
-    // RENDER-CORE m_pLayeredImage->Parse(m_sLayeredImage, nullptr, this);
-    // Loads the image now, so the first paint has it.
-    RECT rcNull = {0, 0, 0, 0};
-    (void)rcNull; // RENDER-CORE CRenderEngine::DrawImageInfo(nullptr, this, rcNull, rcNull, m_pLayeredImage);
+    // Parsing and loading the description (TDrawInfo::Parse, then DrawImageInfo without a DC so the
+    // first paint has the image) wait for the render engine's image half; until then the text is
+    // kept and the window's alpha comes from what is painted.
     m_bLayeredChanged = true;
     Invalidate();
 }
