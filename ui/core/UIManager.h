@@ -48,8 +48,10 @@ typedef struct tagTFontInfo {
     TEXTMETRICW tm = {};
 } TFontInfo;
 
-// A registered image. Decoding belongs to the render engine, which fills the bitmap
-// fields; the registry keeps the registration (name, resource type, mask, HSL use).
+// A decoded image: a premultiplied 32-bit top-down DIB section. pBits and pSrcBits are null
+// unless the image takes part in hue/saturation/lightness adjustment: then pBits points at
+// the bitmap's own pixels and pSrcBits at an owned copy of the pixels as loaded.
+// CRenderEngine::FreeImage releases the bitmap and the copy.
 typedef struct tagTImageInfo {
     HBITMAP hBitmap = nullptr;
     LPBYTE pBits = nullptr;
@@ -61,7 +63,16 @@ typedef struct tagTImageInfo {
     CUIString sResType;
     DWORD dwMask = 0;
     int delay = 0;
+    // Where the registry loaded it from, so that it can be loaded again; the name is empty for
+    // an image registered from a caller's bitmap.
+    CUIString sLoadName;
+    int nLoadWidth = 0;
+    int nLoadHeight = 0;
+    DWORD dwLoadFillColor = 0;
+    HINSTANCE hLoadInstance = nullptr;
 } TImageInfo;
+
+struct tagTDrawInfo;
 
 typedef struct tagTResInfo {
     DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
@@ -146,12 +157,42 @@ public:
     // they stay registered while this manager lives.
     bool AddFontArray(LPCTSTR pstrPath);
 
+    // ---- images ----
+    // Decoded images are keyed by name, or by "name-width-height-FILLCOLOR" when any of those
+    // is set. A type names a module resource: the name is then its decimal number.
     const TImageInfo* AddImage(LPCTSTR bitmap, LPCTSTR type = nullptr, DWORD mask = 0, int width = 0,
                                int height = 0, DWORD fillcolor = 0, bool bUseHSL = false,
                                bool bShared = false, HINSTANCE instance = nullptr);
+    // Registers a caller's 32-bit bitmap under the name; the registry owns it on success. Null
+    // (and the bitmap left to the caller) when the name is taken.
+    const TImageInfo* AddImage(LPCTSTR bitmap, HBITMAP hBitmap, int iWidth, int iHeight, bool bAlpha,
+                               bool bShared = false);
     const TImageInfo* GetImage(LPCTSTR bitmap);
+    // The cached image, else loaded and cached in this window's registry.
+    const TImageInfo* GetImageEx(LPCTSTR bitmap, LPCTSTR type = nullptr, DWORD mask = 0, int width = 0,
+                                 int height = 0, DWORD fillcolor = 0, bool bUseHSL = false,
+                                 HINSTANCE instance = nullptr);
+    // The image a description names ("file", "res", "restype" and "mask"; a bare name as is).
+    const TImageInfo* GetImageString(LPCTSTR pStrImage, LPCTSTR pStrModify = nullptr);
     void RemoveImage(LPCTSTR bitmap, bool bShared = false);
     void RemoveAllImages(bool bShared = false);
+    // Loads every image of the registry again from where it came from, keeping the records;
+    // an image that no longer loads is removed. The window's draw infos are dropped first.
+    void ReloadImages();
+    static void ReloadSharedImages();
+
+    // Parsed image descriptions of this window, cached by description and modify text.
+    const tagTDrawInfo* GetDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify);
+    void RemoveDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify);
+    void RemoveAllDrawInfos();
+
+    // Hue (degrees, 180 = unchanged), saturation and lightness (percent, 100 = unchanged)
+    // applied to the images loaded with HSL use, in every window and the shared registry.
+    static void SetHSL(bool bUseHSL, short H, short S, short L);
+    static bool GetHSL(short* H, short* S, short* L);
+    void AdjustImagesHSL();
+    static void AdjustSharedImagesHSL();
+    // ---- end of images ----
 
     void AddDefaultAttributeList(LPCTSTR pStrControlName, LPCTSTR pStrControlAttrList, bool bShared = false);
     LPCTSTR GetDefaultAttributeList(LPCTSTR pStrControlName) const;
@@ -470,6 +511,28 @@ private:
     static int m_nResType;
     CLangManagerHolder m_LangManager;
     // ---- end of process-wide resource settings ----
+
+    // ---- images ----
+    static void ReloadImagesOf(TResInfo& res, CPaintManagerUI* pManager);
+    static void AdjustImagesOf(TResInfo& res);
+    // Puts this manager on the list that HSL changes walk, and frees the window's draw infos
+    // when the manager goes. Declared after m_ResInfo, so it is destroyed before it.
+    class ImageCacheLink {
+    public:
+        explicit ImageCacheLink(CPaintManagerUI* owner);
+        ImageCacheLink(const ImageCacheLink&) = delete;
+        ImageCacheLink& operator=(const ImageCacheLink&) = delete;
+        ~ImageCacheLink();
+
+    private:
+        CPaintManagerUI* owner_;
+    };
+    ImageCacheLink m_imageCacheLink{this};
+    static bool m_bUseHSL;
+    static short m_H;
+    static short m_S;
+    static short m_L;
+    // ---- end of images ----
 
     // ---- end of resource registries ----
 };

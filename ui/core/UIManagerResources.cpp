@@ -1,4 +1,4 @@
-// The paint manager's resource registries (fonts, images, default attribute lists,
+// The paint manager's resource registries (fonts, default attribute lists,
 // styles, window attributes, default colours), the DPI helper and the window
 // settings that markup gives.
 #include <cwchar>
@@ -28,13 +28,6 @@ int MulDivRound(int number, int numerator, int denominator) {
 CUIString FontKey(int id) {
     CUIString key;
     key.SmallFormat(L"%d", id);
-    return key;
-}
-
-CUIString ImageKey(LPCTSTR name, int width, int height, DWORD fillcolor) {
-    CUIString key(name);
-    if (width != 0 || height != 0 || fillcolor != 0)
-        key.Format(L"%s-%d-%d-%08X", name, width, height, fillcolor);
     return key;
 }
 
@@ -163,14 +156,6 @@ void CPaintManagerUI::FreeFonts(TResInfo& res) {
         if (key != nullptr) DeleteFontInfo(static_cast<TFontInfo*>(res.m_CustomFonts.Find(key, false)));
     }
     res.m_CustomFonts.RemoveAll();
-}
-
-void CPaintManagerUI::FreeImages(TResInfo& res) {
-    for (int i = 0; i < res.m_ImageHash.GetSize(); i++) {
-        LPCTSTR key = res.m_ImageHash.GetAt(i);
-        if (key != nullptr) delete static_cast<TImageInfo*>(res.m_ImageHash.Find(key, false));
-    }
-    res.m_ImageHash.RemoveAll();
 }
 
 void CPaintManagerUI::FreeStrings(CStdStringPtrMap& map) {
@@ -402,53 +387,6 @@ bool CPaintManagerUI::AddFontArray(LPCTSTR pstrPath) {
 
 int CPaintManagerUI::GetCustomFontCount(bool bShared) const {
     return bShared ? m_SharedResInfo.m_CustomFonts.GetSize() : m_ResInfo.m_CustomFonts.GetSize();
-}
-
-// ---- images ----
-
-const TImageInfo* CPaintManagerUI::AddImage(LPCTSTR bitmap, LPCTSTR type, DWORD mask, int width, int height,
-                                            DWORD fillcolor, bool bUseHSL, bool bShared, HINSTANCE instance) {
-    if (bitmap == nullptr || bitmap[0] == L'\0') return nullptr;
-    // A resource type names a numeric resource: the name must be a number.
-    if (type != nullptr && type[0] != L'\0' && !(bitmap[0] >= L'0' && bitmap[0] <= L'9')) return nullptr;
-
-    TImageInfo* data = new TImageInfo();
-    data->bUseHSL = bUseHSL;
-    if (type != nullptr) data->sResType = type;
-    data->dwMask = mask;
-
-    TResInfo& res = TargetRes(bShared);
-    CUIString key = ImageKey(bitmap, width, height, fillcolor);
-    TImageInfo* pOld = static_cast<TImageInfo*>(res.m_ImageHash.Find(key));
-    if (pOld != nullptr) {
-        delete pOld;
-        res.m_ImageHash.Remove(key);
-    }
-    if (!res.m_ImageHash.Insert(key, data)) {
-        delete data;
-        return nullptr;
-    }
-    return data;
-}
-
-const TImageInfo* CPaintManagerUI::GetImage(LPCTSTR bitmap) {
-    if (bitmap == nullptr) return nullptr;
-    TImageInfo* data = static_cast<TImageInfo*>(m_ResInfo.m_ImageHash.Find(bitmap));
-    if (data == nullptr) data = static_cast<TImageInfo*>(m_SharedResInfo.m_ImageHash.Find(bitmap));
-    return data;
-}
-
-void CPaintManagerUI::RemoveImage(LPCTSTR bitmap, bool bShared) {
-    if (bitmap == nullptr) return;
-    CStdStringPtrMap& images = bShared ? m_SharedResInfo.m_ImageHash : m_ResInfo.m_ImageHash;
-    TImageInfo* data = static_cast<TImageInfo*>(images.Find(bitmap));
-    if (data == nullptr) return;
-    delete data;
-    images.Remove(bitmap);
-}
-
-void CPaintManagerUI::RemoveAllImages(bool bShared) {
-    FreeImages(bShared ? m_SharedResInfo : m_ResInfo);
 }
 
 // ---- default attribute lists and styles ----
