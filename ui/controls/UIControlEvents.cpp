@@ -206,12 +206,8 @@ void CControlUI::DoPostPaint(HDC /*hDC*/, const RECT& /*rcPaint*/) {}
 
 bool CControlUI::DrawImage(HDC hDC, LPCTSTR pStrImage, LPCTSTR pStrModify) {
     if (m_pManager == nullptr) return false;
-    (void)hDC;
-    (void)pStrImage;
-    (void)pStrModify;
-    // Images are drawn by the render engine's image half (DrawImageString with the item and paint
-    // rectangles and the module instance); until it is there nothing is drawn.
-    return false;
+    return CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify,
+                                          m_instance);
 }
 
 // ---- pane animation ----

@@ -241,9 +241,8 @@ bool CPaintManagerUI::OnPaint() {
                         {
                             CRenderClip clip;
                             CRenderClip::GenerateClip(m_hDcBackground, rcLayeredClient, clip);
-                            // The layered image is drawn here once the render engine draws images:
-                            // DrawImageInfo(m_hDcBackground, this, rcLayeredClient, rcLayeredClient, image).
-                            (void)rcLayeredClient;
+                            CRenderEngine::DrawImageInfo(m_hDcBackground, this, rcLayeredClient,
+                                                         rcLayeredClient, m_pLayeredImage);
                         }
                         ::SelectObject(m_hDcBackground, hOldBk);
                     }
@@ -475,9 +474,19 @@ LPCTSTR CPaintManagerUI::GetLayeredImage() const {
 
 void CPaintManagerUI::SetLayeredImage(LPCTSTR pstrImage) {
     m_sLayeredImage = pstrImage != nullptr ? pstrImage : L"";
-    // Parsing and loading the description (TDrawInfo::Parse, then DrawImageInfo without a DC so the
-    // first paint has the image) wait for the render engine's image half; until then the text is
-    // kept and the window's alpha comes from what is painted.
+    delete m_pLayeredImage;
+    m_pLayeredImage = nullptr;
+    if (!m_sLayeredImage.IsEmpty()) {
+        m_pLayeredImage = new TDrawInfo();
+        m_pLayeredImage->Parse(m_sLayeredImage, nullptr, this);
+        // Loaded now so that the first paint has it. Drawing without a DC loads nothing, so the
+        // image cache is asked directly.
+        if (!m_pLayeredImage->sImageName.IsEmpty())
+            GetImageEx(m_pLayeredImage->sImageName,
+                       m_pLayeredImage->sResType.IsEmpty() ? nullptr : m_pLayeredImage->sResType.GetData(),
+                       m_pLayeredImage->dwMask, m_pLayeredImage->width, m_pLayeredImage->height,
+                       m_pLayeredImage->dwFillColor);
+    }
     m_bLayeredChanged = true;
     Invalidate();
 }
