@@ -4,6 +4,11 @@
 
 #include "ui/markup/UIDlgBuilder.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 using namespace frametest;
 
 namespace {
@@ -223,4 +228,29 @@ TEST_F(FrameTest, LayeredWindowKeepsPerPixelAlphaOnTheScreen) {
     // Over the black desktop the half-transparent red shows at half strength.
     const uint32_t screen = host::ScreenPixel(kLeft + 50, kTop + 10);
     EXPECT_NEAR(static_cast<int>((screen >> 16) & 0xFF), 0x80, 2);
+}
+
+TEST_F(FrameTest, LayeredImageMasksTheWindowWithItsAlpha) {
+    // A 100 x 60 mask: opaque on the left half, transparent on the right half.
+    std::vector<uint32_t> mask(100 * 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            mask[static_cast<size_t>(y) * 100 + static_cast<size_t>(x)] = x < 50 ? 0xFF000000u : 0u;
+    char dir[] = "/tmp/layered-mask.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string png = std::string(dir) + "/mask.png";
+    ASSERT_TRUE(uiplatform::WriteImageToPng(mask.data(), 100, 60, 100 * 4, png.c_str()));
+    std::wstring path = L"Z:";
+    for (char c : png)
+        path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+
+    TestFrame& f = Open(L"<Window size=\"100,60\" layeredimage=\"file='" + path +
+                        L"'\"><VerticalLayout name=\"root\" bkcolor=\"#FF00FF00\"/></Window>");
+    EXPECT_TRUE(PM().IsLayered());
+    EXPECT_NE(PM().GetImage(path.c_str()), nullptr); // loaded when set, before any paint
+    (void)f;
+    EXPECT_EQ(Pixel(10, 30), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(90, 30) >> 24, 0u);
+    std::remove(png.c_str());
+    rmdir(dir);
 }
