@@ -261,3 +261,12 @@ HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void WINAPI CoUninitialize();
 HRESULT WINAPI OleInitialize(LPVOID pvReserved);
 void WINAPI OleUninitialize();
+
+// ---- C runtime functions that take Windows paths (mapped like CreateFileW; errno on failure) ----
+#include <cstdio>
+
+// Modes as the Windows runtime reads them: r, w or a, then any of "+", "b" or "t", "x" (with w),
+// and the hints "N", "S", "R", "c", "n"; anything else (for example "ccs=") fails with EINVAL.
+FILE* _wfopen(const wchar_t* filename, const wchar_t* mode);
+// As on Windows, an existing new name is not replaced: that fails with EACCES.
+int _wrename(const wchar_t* oldname, const wchar_t* newname);

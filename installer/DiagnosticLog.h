@@ -1,0 +1,34 @@
+// A short diagnostic log per run: which addresses were chosen and why, transfer results, HTTP
+// statuses, the setup's exit code and timings. Shared by the UI thread, the worker and the report
+// threads (each holds a reference), so it outlives whichever ends last.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+class DiagnosticLog {
+public:
+    // Opens the file, replacing an earlier run's log. When it cannot be opened the log keeps
+    // working and writes nothing.
+    explicit DiagnosticLog(const std::filesystem::path& file);
+
+    // "<temp folder>/quorvel-setup.log".
+    static std::filesystem::path DefaultPath();
+
+    // One line: seconds since the log was opened, the writer's tag, the text.
+    void Write(const char* tag, const std::string& text);
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Text from outside (addresses, answers) made safe for one log line: control characters become
+    // '?', and at most `limit` bytes are kept.
+    static std::string Printable(const std::string& text, size_t limit = 300);
+
+private:
+    std::filesystem::path path_;
+    std::mutex mutex_;
+    std::ofstream out_;
+    std::chrono::steady_clock::time_point start_;
+};
