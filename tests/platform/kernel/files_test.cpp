@@ -26,10 +26,10 @@ TEST_F(Paths, WindowsPathsMapToTheHost) {
         {L"D:\\velmio", prefix_ + "/drive_d/velmio"},
         {L"C:\\a\\.\\b\\..\\c\\\\d", driveC() + "/a/c/d"},
         {L"C:\\..\\..\\x", driveC() + "/x"},
-        {L"sub\\file.txt", "sub/file.txt"},
-        {L"..\\up", "../up"},
-        {L".", "."},
-        {L"name. . ", "name"}, // Windows drops trailing dots and blanks
+        {L"sub\\file.txt", work() + "/sub/file.txt"}, // relative to the current folder, a Z: path here
+        {L"..\\up", root_ + "/up"},
+        {L".", work()},
+        {L"name. . ", work() + "/name"}, // Windows drops trailing dots and blanks
     };
     for (const auto& c : cases)
         EXPECT_EQ(uiplatform::HostPathFromWindows(c.windows), c.host) << c.windows;
@@ -243,3 +243,86 @@ TEST_F(Files, ModuleFileNameAndTruncation) {
 }
 
 } // namespace
+
+namespace {
+
+std::wstring currentDirectory() {
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+    return n && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"<failed>");
+}
+
+} // namespace
+
+TEST_F(Paths, RelativeAndRootedPathsNeverLeaveTheirDrive) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\sub", nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\sub"));
+    HANDLE h = CreateFileW(L"..\\..\\escaped.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(exists(driveC() + "/escaped.txt"));
+    EXPECT_FALSE(exists(prefix_ + "/escaped.txt")) << "the prefix folder is outside drive C";
+    // The registry hives sit beside the drive folder; no relative path reaches them.
+    struct Case {
+        const wchar_t* windows;
+        std::string host;
+    } cases[] = {
+        {L"..\\..\\registry\\HKEY_CURRENT_USER.reg", driveC() + "/registry/HKEY_CURRENT_USER.reg"},
+        {L"..\\..\\..\\..\\..\\..\\etc\\passwd", driveC() + "/etc/passwd"},
+        {L"file.txt", driveC() + "/sub/file.txt"},
+        {L".\\a\\..\\..\\b", driveC() + "/b"},
+        {L"\\etc\\passwd", driveC() + "/etc/passwd"},
+        {L"..", driveC()},
+        {L"D:\\..\\..\\x", prefix_ + "/drive_d/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uiplatform::HostPathFromWindows(c.windows), c.host) << c.windows;
+    // ".." at the root of a drive stays at the root.
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
+    ASSERT_TRUE(SetCurrentDirectoryW(L".."));
+    EXPECT_EQ(currentDirectory(), L"C:\\");
+    ASSERT_TRUE(SetCurrentDirectoryW(L"..\\..\\.."));
+    EXPECT_EQ(currentDirectory(), L"C:\\");
+    EXPECT_EQ(uiplatform::HostPathFromWindows(L"\\etc\\passwd"), driveC() + "/etc/passwd");
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(GetFileAttributesW(L"\\etc\\passwd"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // Another drive's folder is a drive of its own, also as the current folder.
+    ASSERT_EQ(mkdir((prefix_ + "/drive_d").c_str(), 0755), 0);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"D:\\"));
+    EXPECT_EQ(currentDirectory(), L"D:\\");
+    EXPECT_EQ(uiplatform::HostPathFromWindows(L"..\\drive_c\\x"), prefix_ + "/drive_d/drive_c/x");
+    // Only an explicit Z: path reaches the host's own folders.
+    EXPECT_EQ(uiplatform::HostPathFromWindows(L"Z:\\etc\\passwd"), "/etc/passwd");
+}
+
+TEST_F(Paths, UndecodableHostNamesAreNeverConfusedWithOthers) {
+    ASSERT_EQ(mkdir((driveC() + "/raw").c_str(), 0755), 0);
+    const std::string rawName = driveC() + "/raw/\xff.txt";
+    writeText(rawName, "keep me");
+    // U+FFFD is a character of its own, not a wildcard for names the host cannot decode.
+    HANDLE h = CreateFileW(L"C:\\raw\\\xfffd.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_EQ(readText(rawName), "keep me");
+    EXPECT_TRUE(exists(driveC() + "/raw/\xef\xbf\xbd.txt"));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(DeleteFileW(L"C:\\raw\\\xfffe.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(readText(rawName), "keep me");
+    // The host name maps to a Windows name that leads back to it, and only to it.
+    const std::string rawFolder = driveC() + "/raw/caf\xe9";
+    ASSERT_EQ(mkdir(rawFolder.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(rawFolder.c_str()), 0);
+    std::wstring windows = currentDirectory();
+    ASSERT_EQ(windows.rfind(L"C:\\raw\\caf", 0), 0u);
+    EXPECT_EQ(windows.find(L'\xfffd'), std::wstring::npos);
+    EXPECT_EQ(uiplatform::HostPathFromWindows(windows.c_str()), rawFolder);
+    h = CreateFileW(L"inside.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(exists(rawFolder + "/inside.txt"));
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\"));
+    ASSERT_TRUE(SetCurrentDirectoryW(windows.c_str()));
+    EXPECT_EQ(currentDirectory(), windows);
+}

@@ -272,7 +272,7 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::wstring path = L"Z:" + fromUtf8(host);
+    std::wstring path = L"Z:" + wideFromHostName(host);
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     if (!lpFilename || nSize == 0) {

@@ -186,18 +186,26 @@ void* threadMain(void* arg) {
 }
 
 // Named mutexes of this process, so that a second CreateMutexW finds the same object.
+constexpr DWORD kGuardTimeout = 2000;
 std::mutex namedMutex;
 std::map<std::wstring, std::weak_ptr<MutexObject>> namedMutexes;
 
 // Takes a shared lock on the name's lock file, saying whether another process held it already.
 // The exclusive try that detects other holders runs under a guard lock, so two processes cannot
-// both see a free name in the gap before the lock is downgraded.
-int lockName(const std::wstring& name, bool& existed, int& ownerFd) {
+// both see a free name in the gap before the lock is downgraded. The guard is held only for a
+// moment; a holder that keeps it longer is given up on. -1 with the Win32 error on failure.
+int lockName(const std::wstring& name, bool& existed, int& ownerFd, DWORD& error) {
     std::string key = toUtf8(name);
-    FileLock guard(lockFileName("mutex-guard", ""));
-    int fd = open(lockFileName("mutex", key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
-    ownerFd = open(lockFileName("mutex-owner", key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FileLock guard("mutex-guard", "", kGuardTimeout);
+    if ((error = guard.error()) != 0) return -1;
+    std::string nameFile = lockFileName("mutex", key), ownerFile = lockFileName("mutex-owner", key);
+    int fd = nameFile.empty() ? -1 : open(nameFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = nameFile.empty() ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : win32ErrorFromErrno(errno);
+        return -1;
+    }
+    ownerFd =
+        ownerFile.empty() ? -1 : open(ownerFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         existed = false;
         // A new mutex: whatever an earlier generation of the name left behind does not apply.
@@ -279,9 +287,10 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
             existed = true;
         } else {
             int ownerFd = -1;
-            int fd = lockName(name, existed, ownerFd);
+            DWORD error = 0;
+            int fd = lockName(name, existed, ownerFd, error);
             if (fd < 0) {
-                SetLastError(win32ErrorFromErrno(errno));
+                SetLastError(error);
                 return nullptr;
             }
             mutex = std::make_shared<MutexObject>();
