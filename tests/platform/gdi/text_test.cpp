@@ -92,8 +92,8 @@ TEST(Fonts, ChineseFaceNamesResolveToWenQuanYiMicroHei) {
         lf.lfHeight = -14;
         wcscpy(lf.lfFaceName, face);
         HFONT f = CreateFontIndirectW(&lf);
-        auto* font = uiplatform::gdi::asFont(f);
-        ASSERT_NE(font, nullptr);
+        auto font = uiplatform::gdi::asFont(f);
+        ASSERT_TRUE(font);
         PangoFont* loaded = pango_context_load_font(uiplatform::gdi::textContext(), font->desc);
         ASSERT_NE(loaded, nullptr);
         PangoFontDescription* d = pango_font_describe(loaded);

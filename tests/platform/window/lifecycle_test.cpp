@@ -1,6 +1,8 @@
 // Creation, showing and destruction: which messages arrive, in which order.
 #include "window_test_util.h"
 
+#include <climits>
+
 using namespace wintest;
 
 TEST_F(WindowTest, CreationSendsMessagesInWin32Order) {
@@ -275,4 +277,45 @@ TEST_F(WindowTest, FocusMovesWithKillFocusBeforeSetFocus) {
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_EQ(SetFocus(b), nullptr);
     DestroyWindow(top);
+}
+
+TEST_F(WindowTest, ExtremeCoordinatesAreClampedInsteadOfOverflowing) {
+    const int limit = 1 << 27; // the coordinate space of GDI
+    HWND hwnd = Make(INT_MAX - 10, INT_MIN + 5, 100, INT_MAX);
+    ASSERT_NE(hwnd, nullptr);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(hwnd, &r));
+    EXPECT_EQ(r.left, limit);
+    EXPECT_EQ(r.top, -limit);
+    EXPECT_EQ(r.right, limit + 100);
+    EXPECT_EQ(r.bottom, 0);
+    struct Case {
+        int x, y, cx, cy;
+        RECT expected;
+    } cases[] = {
+        {INT_MAX - 10, 0, 100, 10, {limit, 0, limit + 100, 10}},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, {-limit, -limit, 0, 0}},
+        {0, 0, INT_MAX, INT_MAX, {0, 0, limit, limit}},
+        {limit - 1, 0, limit, 1, {limit - 1, 0, 2 * limit - 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.cx << "x" << c.cy);
+        ASSERT_TRUE(SetWindowPos(hwnd, nullptr, c.x, c.y, c.cx, c.cy, SWP_NOZORDER | SWP_NOACTIVATE));
+        GetWindowRect(hwnd, &r);
+        EXPECT_TRUE(EqualRect(&r, &c.expected))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+    // A child far out in a parent far out: screen coordinates stay defined.
+    HWND child = Make(INT_MAX, INT_MAX, INT_MAX, INT_MAX, WS_CHILD | WS_VISIBLE, 0, hwnd);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_GE(r.right, r.left);
+    POINT p{INT_MAX, INT_MIN};
+    EXPECT_TRUE(ClientToScreen(child, &p));
+    // The rectangle helpers wrap the way Windows' 32-bit arithmetic does, without undefined behaviour.
+    RECT w{INT_MAX - 1, 0, INT_MAX, 1};
+    EXPECT_TRUE(OffsetRect(&w, 2, 0));
+    EXPECT_EQ(w.left, INT_MIN);
+    EXPECT_TRUE(InflateRect(&w, INT_MAX, 0));
+    DestroyWindow(hwnd);
 }

@@ -2,6 +2,7 @@
 // session. Each process with top-level windows listens on a datagram socket in a
 // per-session folder; a broadcast goes to every socket there. Registered messages travel
 // by name, so each process delivers its own number for the name.
+#include "ui/platform/kernel/host_services.h"
 #include "ui/platform/window/manager.h"
 
 #include <dirent.h>
@@ -54,14 +55,15 @@ std::wstring Wide(const std::string& s) {
     return out;
 }
 
+// The sockets live in the private runtime folder, so no other user can send to them or plant
+// one; "" when that folder is refused (broadcasts then stay within the process).
 std::string SessionDir() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string dir;
-    if (runtime && *runtime)
-        dir = std::string(runtime) + "/uiplatform-messages";
-    else
-        dir = "/tmp/uiplatform-messages-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
+    std::string runtime = uiplatform::privateRuntimeFolder();
+    if (runtime.empty()) return {};
+    std::string dir = runtime + "/messages";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
     return dir;
 }
 
@@ -118,6 +120,7 @@ void EnsureBroadcastListener() {
     if (started) return;
     started = true;
     std::string dir = SessionDir();
+    if (dir.empty()) return;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     std::string path = SocketPath(dir, getpid());
@@ -205,7 +208,7 @@ LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, W
     if (datagram.rfind("name\n", 0) != 0 && datagram.rfind("num\n", 0) != 0) return 1;
     // Other processes: every socket of the session but our own.
     std::string dir = SessionDir();
-    DIR* d = opendir(dir.c_str());
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!d) return 1;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {

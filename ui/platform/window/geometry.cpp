@@ -33,8 +33,11 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
             cx = oldRect.right - oldRect.left;
             cy = oldRect.bottom - oldRect.top;
         }
-        if (cx < 0) cx = 0;
-        if (cy < 0) cy = 0;
+        RECT asked = ClampedRect(x, y, cx, cy);
+        x = asked.left;
+        y = asked.top;
+        cx = asked.right - asked.left;
+        cy = asked.bottom - asked.top;
         if (x == oldRect.left && y == oldRect.top) flags |= SWP_NOMOVE;
         if (cx == oldRect.right - oldRect.left && cy == oldRect.bottom - oldRect.top) flags |= SWP_NOSIZE;
         if (!isTop) flags |= SWP_NOACTIVATE;
@@ -42,12 +45,12 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
     }
     if (!(flags & SWP_NOSENDCHANGING)) Call(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     flags = wp.flags;
-    RECT newRect{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
-    if (flags & SWP_NOMOVE) OffsetRect(&newRect, oldRect.left - newRect.left, oldRect.top - newRect.top);
-    if (flags & SWP_NOSIZE) {
-        newRect.right = newRect.left + (oldRect.right - oldRect.left);
-        newRect.bottom = newRect.top + (oldRect.bottom - oldRect.top);
-    }
+    // The handler of WM_WINDOWPOSCHANGING may have asked for anything.
+    RECT newRect = ClampedRect(wp.x, wp.y, wp.cx, wp.cy);
+    if (flags & SWP_NOMOVE) newRect = ClampedRect(oldRect.left, oldRect.top, wp.cx, wp.cy);
+    if (flags & SWP_NOSIZE)
+        newRect = ClampedRect(newRect.left, newRect.top, oldRect.right - oldRect.left,
+                              oldRect.bottom - oldRect.top);
     bool sized = newRect.right - newRect.left != oldRect.right - oldRect.left ||
                  newRect.bottom - newRect.top != oldRect.bottom - oldRect.top;
     RECT newClient = oldClient;
@@ -450,8 +453,8 @@ BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
     Window* w = FindOrFail(hwnd);
     if (!w) return FALSE;
     POINT o = ClientOrigin(w);
-    pt->x -= o.x;
-    pt->y -= o.y;
+    pt->x = WrapAdd(pt->x, -static_cast<long long>(o.x));
+    pt->y = WrapAdd(pt->y, -static_cast<long long>(o.y));
     return TRUE;
 }
 
@@ -461,8 +464,8 @@ BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
     Window* w = FindOrFail(hwnd);
     if (!w) return FALSE;
     POINT o = ClientOrigin(w);
-    pt->x += o.x;
-    pt->y += o.y;
+    pt->x = WrapAdd(pt->x, o.x);
+    pt->y = WrapAdd(pt->y, o.y);
     return TRUE;
 }
 
@@ -479,10 +482,10 @@ int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
         if (!w) return 0;
         b = ClientOrigin(w);
     }
-    LONG dx = a.x - b.x, dy = a.y - b.y;
+    LONG dx = a.x - b.x, dy = a.y - b.y; // both within the coordinate limit
     for (UINT i = 0; points && i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
+        points[i].x = WrapAdd(points[i].x, dx);
+        points[i].y = WrapAdd(points[i].y, dy);
     }
     SetLastError(0);
     return MAKELONG(static_cast<WORD>(static_cast<SHORT>(dx)), static_cast<WORD>(static_cast<SHORT>(dy)));
@@ -843,18 +846,18 @@ BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
 }
 BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
     if (!r) return FALSE;
-    r->left += dx;
-    r->right += dx;
-    r->top += dy;
-    r->bottom += dy;
+    r->left = WrapAdd(r->left, dx);
+    r->right = WrapAdd(r->right, dx);
+    r->top = WrapAdd(r->top, dy);
+    r->bottom = WrapAdd(r->bottom, dy);
     return TRUE;
 }
 BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
     if (!r) return FALSE;
-    r->left -= dx;
-    r->right += dx;
-    r->top -= dy;
-    r->bottom += dy;
+    r->left = WrapAdd(r->left, -static_cast<long long>(dx));
+    r->right = WrapAdd(r->right, dx);
+    r->top = WrapAdd(r->top, -static_cast<long long>(dy));
+    r->bottom = WrapAdd(r->bottom, dy);
     return TRUE;
 }
 BOOL WINAPI IntersectRect(LPRECT d, const RECT* a, const RECT* b) {

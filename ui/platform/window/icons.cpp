@@ -1,4 +1,5 @@
 // Icons: decoding .ico and PNG data into premultiplied ARGB, window icons.
+#include "ui/platform/base/handle_table.h"
 #include "ui/platform/host.h"
 #include "ui/platform/window/manager.h"
 
@@ -10,6 +11,11 @@
 namespace uiplatform::wm {
 
 namespace {
+
+HandleTable<IconObject>& IconTable() {
+    static auto* table = new HandleTable<IconObject>(kIconHandleTag); // windows may outlive statics
+    return *table;
+}
 
 struct Reader {
     const unsigned char* data;
@@ -115,9 +121,18 @@ bool DecodeIcon(const unsigned char* data, size_t size, int wantW, int wantH, Ic
     return false;
 }
 
+HICON RegisterIcon(std::shared_ptr<IconObject> icon) {
+    return reinterpret_cast<HICON>(IconTable().insert(std::move(icon)));
+}
+
+std::shared_ptr<IconObject> IconFromHandle(HICON h) {
+    return h ? IconTable().find(reinterpret_cast<uintptr_t>(h)) : nullptr;
+}
+
+// A window keeps whatever icon handle it was given; only a live icon reaches the display.
 void ApplyIcon(Window* w) {
     if (!w->surface || !M().backend) return;
-    IconObject* o = IconFromHandle(w->iconBig ? w->iconBig : w->iconSmall);
+    std::shared_ptr<IconObject> o = IconFromHandle(w->iconBig ? w->iconBig : w->iconSmall);
     if (o && !o->pixels.empty()) M().backend->SetIcon(w->surface, o->width, o->height, o->pixels.data());
 }
 
@@ -126,13 +141,16 @@ void ApplyIcon(Window* w) {
 using namespace uiplatform::wm;
 
 BOOL WINAPI DestroyIcon(HICON h) {
-    IconObject* o = IconFromHandle(h);
+    std::shared_ptr<IconObject> o = IconFromHandle(h);
     if (!o || o->isCursor || o->shared) {
         SetLastError(ERROR_INVALID_CURSOR_HANDLE);
         return FALSE;
     }
-    o->magic = 0;
-    delete o;
+    // Another thread may have destroyed it in the meantime.
+    if (!IconTable().remove(reinterpret_cast<uintptr_t>(h))) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -248,7 +266,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
         auto it = SharedIcons().find(key);
         if (it != SharedIcons().end()) return it->second;
     }
-    auto icon = std::make_unique<IconObject>();
+    auto icon = std::make_shared<IconObject>();
     bool ok = false;
     if (flags & LR_LOADFROMFILE) {
         std::string path = uiplatform::HostPathFromWindows(name);
@@ -291,11 +309,19 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
         return nullptr;
     }
     if (cx || cy || (flags & LR_DEFAULTSIZE)) Scale(*icon, wantW, wantH);
-    HICON h = reinterpret_cast<HICON>(icon.release());
+    icon->shared = (flags & LR_SHARED) != 0;
+    HICON h = RegisterIcon(icon);
+    if (!h) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (flags & LR_SHARED) {
         Lock lock(M().mutex);
-        IconFromHandle(h)->shared = true;
-        SharedIcons()[key] = h;
+        auto [it, added] = SharedIcons().emplace(key, h);
+        if (!added) { // another thread loaded it meanwhile: one handle for everybody
+            IconTable().remove(reinterpret_cast<uintptr_t>(h));
+            return it->second;
+        }
     }
     return h;
 }

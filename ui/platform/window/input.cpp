@@ -6,12 +6,6 @@
 
 namespace uiplatform::wm {
 
-IconObject* IconFromHandle(HICON h) {
-    auto* o = reinterpret_cast<IconObject*>(h);
-    if (!o || o->magic != 0x49434f4e) return nullptr;
-    return o;
-}
-
 namespace {
 
 bool ShapeContains(const Window* w, POINT windowPt) {
@@ -704,15 +698,17 @@ const SystemCursor kCursors[] = {
     {32646, Cursor::SizeAll},     {32648, Cursor::No},      {32649, Cursor::Hand},
     {32650, Cursor::AppStarting}, {32651, Cursor::Help},
 };
-IconObject* SystemCursorObject(size_t index) {
-    static IconObject* objects[sizeof kCursors / sizeof kCursors[0]] = {};
-    if (!objects[index]) {
-        objects[index] = new IconObject();
-        objects[index]->isCursor = true;
-        objects[index]->shared = true;
-        objects[index]->shape = kCursors[index].shape;
+// Made once and kept for the whole process, like the system's own cursors.
+HCURSOR SystemCursor(size_t index) {
+    static HCURSOR handles[sizeof kCursors / sizeof kCursors[0]] = {};
+    if (!handles[index]) {
+        auto cursor = std::make_shared<IconObject>();
+        cursor->isCursor = true;
+        cursor->shared = true;
+        cursor->shape = kCursors[index].shape;
+        handles[index] = RegisterIcon(std::move(cursor));
     }
-    return objects[index];
+    return handles[index];
 }
 } // namespace
 
@@ -721,7 +717,7 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     if (!instance && IS_INTRESOURCE(name)) {
         int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
         for (size_t i = 0; i < sizeof kCursors / sizeof kCursors[0]; ++i) {
-            if (kCursors[i].id == id) return reinterpret_cast<HCURSOR>(SystemCursorObject(i));
+            if (kCursors[i].id == id) return SystemCursor(i);
         }
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -729,10 +725,14 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+    std::shared_ptr<IconObject> o = IconFromHandle(cursor);
+    if (cursor && !o) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return nullptr;
+    }
     Lock lock(M().mutex);
     HCURSOR old = M().cursorHandle;
     M().cursorHandle = cursor;
-    IconObject* o = IconFromHandle(cursor);
     Window* w = Find(TopLevelOf(M().lastPointerWindow));
     if (w && w->surface && M().backend && o && o->isCursor && old != cursor)
         M().backend->SetCursor(w->surface, o->shape);

@@ -129,12 +129,16 @@ HWND TopLevelOf(HWND hwnd) {
     return w ? w->hwnd : nullptr;
 }
 
+// Nested windows far out add up beyond any screen; the sums are kept in range.
 RECT ScreenRect(const Window* w) {
     RECT r = w->rect;
     if (w->parent) {
         if (Window* p = Find(w->parent)) {
             POINT o = ClientOrigin(p);
-            OffsetRect(&r, o.x, o.y);
+            r = RECT{ClampPosition(static_cast<long long>(r.left) + o.x),
+                     ClampPosition(static_cast<long long>(r.top) + o.y),
+                     ClampPosition(static_cast<long long>(r.right) + o.x),
+                     ClampPosition(static_cast<long long>(r.bottom) + o.y)};
         }
     }
     return r;
@@ -142,7 +146,8 @@ RECT ScreenRect(const Window* w) {
 
 POINT ClientOrigin(const Window* w) {
     RECT r = ScreenRect(w);
-    return POINT{r.left + w->client.left, r.top + w->client.top};
+    return POINT{ClampPosition(static_cast<long long>(r.left) + w->client.left),
+                 ClampPosition(static_cast<long long>(r.top) + w->client.top)};
 }
 
 void RestackBackend() {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,16 +67,17 @@ struct Window {
     int openDCs = 0;
 };
 
+// Icons and cursors share one kind of handle, as on Windows; the table gives each a generation.
 struct IconObject {
-    uint32_t magic = 0x49434f4e;
     bool isCursor = false;
     Cursor shape = Cursor::Arrow;
-    bool shared = false;
+    bool shared = false; // LR_SHARED icons and system cursors: never destroyed
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels; // premultiplied ARGB
 };
-IconObject* IconFromHandle(HICON h);
+HICON RegisterIcon(std::shared_ptr<IconObject> icon); // null when the table is full
+std::shared_ptr<IconObject> IconFromHandle(HICON h);  // null for a stale or forged handle
 
 struct Timer {
     HWND hwnd = nullptr;
@@ -181,6 +183,28 @@ struct Manager {
 
 Manager& M();
 using Lock = std::unique_lock<std::recursive_mutex>;
+
+// Window positions and sizes stay inside GDI's coordinate space, so that no edge or offset
+// computed from them can overflow.
+constexpr long long kCoordinateLimit = 1LL << 27;
+inline int ClampPosition(long long v) {
+    return static_cast<int>(v < -kCoordinateLimit  ? -kCoordinateLimit
+                            : v > kCoordinateLimit ? kCoordinateLimit
+                                                   : v);
+}
+inline int ClampExtent(long long v) {
+    return static_cast<int>(v < 0 ? 0 : v > kCoordinateLimit ? kCoordinateLimit : v);
+}
+// 32-bit sums of caller-given coordinates wrap around as in Windows' own arithmetic, without
+// undefined behaviour.
+inline LONG WrapAdd(LONG a, long long b) {
+    return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+// A rectangle of the clamped position and size.
+inline RECT ClampedRect(long long x, long long y, long long cx, long long cy) {
+    int left = ClampPosition(x), top = ClampPosition(y);
+    return RECT{left, top, left + ClampExtent(cx), top + ClampExtent(cy)};
+}
 
 // All of these need the lock.
 Window* Find(HWND hwnd);

@@ -323,17 +323,19 @@ static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, i
     ThreadQueue* target = QueueOf(w->thread);
     if (!target || !target->alive) return 0;
     ThreadQueue* me = CurrentQueue();
-    SentItem item;
-    item.hwnd = hwnd;
-    item.msg = msg;
-    item.wParam = wParam;
-    item.lParam = lParam;
-    item.sender = me;
-    target->sent.push_back(&item);
+    // On the heap: when the wait times out while the receiver runs the message, the item is
+    // left to the receiver, which frees it once done, and its reply goes nowhere.
+    auto* item = new SentItem();
+    item->hwnd = hwnd;
+    item->msg = msg;
+    item->wParam = wParam;
+    item->lParam = lParam;
+    item->sender = me;
+    target->sent.push_back(item);
     Notify(target);
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    while (!item.done) {
+    while (!item->done) {
         // While waiting, this thread still answers what is sent to it.
         if (!me->sent.empty()) {
             RunSent(lock, me);
@@ -341,20 +343,23 @@ static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, i
         }
         if (timeoutMs < 0) {
             me->wake.wait(lock);
-        } else if (me->wake.wait_until(lock, deadline) == std::cv_status::timeout && !item.done) {
+        } else if (me->wake.wait_until(lock, deadline) == std::cv_status::timeout && !item->done) {
             auto& s = target->sent;
-            auto it = std::find(s.begin(), s.end(), &item);
+            auto it = std::find(s.begin(), s.end(), item);
             if (it != s.end()) {
-                s.erase(it);
-                if (timedOut) *timedOut = true;
-                SetLastError(ERROR_TIMEOUT);
-                return 0;
+                s.erase(it); // never started: nobody else knows the item
+                delete item;
+            } else {
+                item->sender = nullptr; // running on the other thread: it frees the item
             }
-            // Already running on the other thread: it must finish before the item goes away.
-            timeoutMs = -1;
+            if (timedOut) *timedOut = true;
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
         }
     }
-    return item.result;
+    LRESULT result = item->result;
+    delete item;
+    return result;
 }
 
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -397,18 +402,18 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
         return 0;
     }
     if (msg->message == WM_TIMER && msg->lParam) {
-        // A timer procedure runs only while its timer exists.
-        bool exists = false;
+        // Only the procedure of a timer that exists runs, never an address from the message.
+        TIMERPROC proc = nullptr;
         {
             Lock lock(M().mutex);
             ThreadQueue* q = CurrentQueue();
             for (auto& t : q->timers) {
-                if (t.hwnd == msg->hwnd && t.id == msg->wParam) exists = true;
+                if (t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc &&
+                    reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+                    proc = t.proc;
             }
         }
-        if (!exists) return 0;
-        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
     if (!msg->hwnd) return 0;

@@ -55,7 +55,7 @@ cairo_region_t* VisibleRegion(Window* w) {
 HDC MakeWindowDC(Window* w, const cairo_region_t* clientClip) {
     Window* top = Find(TopLevelOf(w->hwnd));
     if (!top || !top->store) return nullptr;
-    HDC dc = CreateSurfaceDC(top->store);
+    HDC dc = createSurfaceDC(top->store);
     if (!dc) return nullptr;
     POINT off = StoreOffset(w);
     SetViewportOrgEx(dc, off.x, off.y, nullptr);
@@ -66,7 +66,7 @@ HDC MakeWindowDC(Window* w, const cairo_region_t* clientClip) {
         cairo_region_intersect(clip, c);
         cairo_region_destroy(c);
     }
-    SetDCSystemClip(dc, clip);
+    setDCSystemClip(dc, clip);
     cairo_region_destroy(clip);
     DCs()[dc] = w->hwnd;
     w->openDCs++;
@@ -227,10 +227,10 @@ void PresentWindow(Window* w, const RECT* dirty) {
 } // namespace uiplatform::wm
 
 using namespace uiplatform::wm;
-using uiplatform::CreateSurfaceDC;
-using uiplatform::RegionOf;
-using uiplatform::SetDCSystemClip;
-using uiplatform::SurfaceOfDC;
+using uiplatform::copyRegionOf;
+using uiplatform::createSurfaceDC;
+using uiplatform::referenceSurfaceOfDC;
+using uiplatform::setDCSystemClip;
 
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     Lock lock(M().mutex);
@@ -251,7 +251,7 @@ BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
     Lock lock(M().mutex);
     Window* w = FindOrFail(hwnd);
     if (!w) return FALSE;
-    const cairo_region_t* r = RegionOf(rgn);
+    cairo_region_t* r = copyRegionOf(rgn);
     if (!r) return FALSE;
     int n = cairo_region_num_rectangles(r);
     for (int i = 0; i < n; ++i) {
@@ -260,6 +260,7 @@ BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
         RECT rr{c.x, c.y, c.x + c.width, c.y + c.height};
         InvalidateInternal(w, &rr, erase);
     }
+    cairo_region_destroy(r);
     return TRUE;
 }
 
@@ -396,7 +397,7 @@ HDC WINAPI GetDC(HWND hwnd) {
     Lock lock(M().mutex);
     if (!hwnd) {
         if (!g_screenSurface) g_screenSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-        HDC dc = CreateSurfaceDC(g_screenSurface);
+        HDC dc = createSurfaceDC(g_screenSurface);
         if (dc) DCs()[dc] = nullptr;
         return dc;
     }
@@ -435,14 +436,14 @@ int WINAPI SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     Lock lock(M().mutex);
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
-    const cairo_region_t* r = rgn ? RegionOf(rgn) : nullptr;
+    cairo_region_t* r = rgn ? copyRegionOf(rgn) : nullptr;
     if (rgn && !r) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     if (w->shapeHandle && w->shapeHandle != rgn) DeleteObject(w->shapeHandle);
     if (w->shape) cairo_region_destroy(w->shape);
-    w->shape = r ? cairo_region_copy(r) : nullptr;
+    w->shape = r;
     w->shapeHandle = rgn;
     ApplyShape(w);
     if (redraw && (w->style & WS_VISIBLE)) {
@@ -474,7 +475,31 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        if (src && !SurfaceOfDC(src)) {
+    }
+    // The source stays alive while it is read, whatever another thread does with the DC.
+    cairo_surface_t* s = src ? referenceSurfaceOfDC(src) : nullptr;
+    if (src && !s) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The source rectangle must lie inside the source, checked before anything changes;
+    // 64 bits, so that no position near the int limits can wrap into range.
+    if (s) {
+        long long width, height;
+        {
+            Lock lock(M().mutex);
+            Window* w = Find(hwnd);
+            if (!w) {
+                cairo_surface_destroy(s);
+                return FALSE;
+            }
+            width = size ? size->cx : w->rect.right - w->rect.left;
+            height = size ? size->cy : w->rect.bottom - w->rect.top;
+        }
+        long long sx = srcPt ? srcPt->x : 0, sy = srcPt ? srcPt->y : 0;
+        if (sx < 0 || sy < 0 || sx + width > cairo_image_surface_get_width(s) ||
+            sy + height > cairo_image_surface_get_height(s)) {
+            cairo_surface_destroy(s);
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
@@ -487,28 +512,32 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
         SetWindowPosInternal(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW,
                              false);
     }
-    if (!src) {
+    if (!s) {
         Lock lock(M().mutex);
         if (Window* w = Find(hwnd)) PresentWindow(w, nullptr);
         return TRUE;
     }
     Lock lock(M().mutex);
     Window* w = Find(hwnd);
-    if (!w || !w->store) return FALSE;
-    cairo_surface_t* s = SurfaceOfDC(src);
+    if (!w || !w->store) {
+        cairo_surface_destroy(s);
+        return FALSE;
+    }
     cairo_surface_flush(s);
+    // The window's size after the move; a WM_WINDOWPOSCHANGING handler may have changed it.
     int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-    int sx = srcPt ? srcPt->x : 0, sy = srcPt ? srcPt->y : 0;
+    long long sx = srcPt ? srcPt->x : 0, sy = srcPt ? srcPt->y : 0;
     int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
-    if (sx < 0 || sy < 0 || sx + width > sw || sy + height > sh) {
+    if (sx + width > sw || sy + height > sh) {
+        cairo_surface_destroy(s);
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const unsigned char* in = cairo_image_surface_get_data(s);
-    int inStride = cairo_image_surface_get_stride(s);
+    ptrdiff_t inStride = cairo_image_surface_get_stride(s); // negative for bottom-up bitmaps
     cairo_surface_flush(w->store);
     unsigned char* out = cairo_image_surface_get_data(w->store);
-    int outStride = cairo_image_surface_get_stride(w->store);
+    ptrdiff_t outStride = cairo_image_surface_get_stride(w->store);
     unsigned constant = (flags & ULW_ALPHA) ? blend->SourceConstantAlpha : 255;
     bool perPixel = (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
     uint32_t keyRgb = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
@@ -532,6 +561,7 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
             drow[x] = p;
         }
     }
+    cairo_surface_destroy(s);
     cairo_surface_mark_dirty(w->store);
     w->usesLayeredImage = true;
     if (w->update) {

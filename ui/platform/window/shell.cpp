@@ -2,6 +2,7 @@
 // kdialog; on the headless display the answer the test set.
 #include "ui/platform/headless/headless_backend.h"
 #include "ui/platform/host.h"
+#include "ui/platform/kernel/host_services.h"
 #include "ui/platform/window/manager.h"
 
 #include <spawn.h>
@@ -39,20 +40,6 @@ PIDLIST_ABSOLUTE MakeItem(const std::wstring& path) {
     item->magic = kPidlMagic;
     wmemcpy(item->path, path.c_str(), path.size() + 1);
     return reinterpret_cast<PIDLIST_ABSOLUTE>(item);
-}
-
-std::string FindProgram(const char* name) {
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string candidate = all.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 std::string Utf8(const wchar_t* s) {
@@ -140,7 +127,8 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
     if (!headless) {
         std::string title = Utf8(bi->lpszTitle);
         std::vector<std::string> args;
-        std::string zenity = FindProgram("zenity"), kdialog = FindProgram("kdialog");
+        std::string zenity = uiplatform::findHostProgram("zenity"),
+                    kdialog = uiplatform::findHostProgram("kdialog");
         if (!zenity.empty()) {
             args = {zenity, "--file-selection", "--directory"};
             if (!title.empty()) args.push_back("--title=" + title);

@@ -183,10 +183,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                 cy = 0;
             }
         }
-        if (cx < 0) cx = 0;
-        if (cy < 0) cy = 0;
-        w->rect = RECT{x, y, x + cx, y + cy};
-        w->client = RECT{0, 0, cx, cy};
+        w->rect = ClampedRect(x, y, cx, cy);
+        w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         if (windowName) w->text = windowName;
         M().windows[reinterpret_cast<uintptr_t>(hwnd)] = w;
         if (!w->parent) M().zorder.insert(M().zorder.begin(), hwnd);
