@@ -64,7 +64,7 @@ TEST_F(Resources, RegisteredBytesAreFoundAndReplaced) {
 }
 
 TEST_F(Modules, LayerModulesResolveToRegisteredFunctions) {
-    uiplatform::RegisterModuleExport(L"TestLayer.dll", "Answer", layerFunction);
+    uiplatform::registerModuleExport(L"TestLayer.dll", "Answer", layerFunction);
     for (const wchar_t* name : {L"testlayer.dll", L"TESTLAYER", L"C:\\Windows\\System32\\TestLayer.DLL"}) {
         HMODULE m = LoadLibraryW(name);
         ASSERT_NE(m, nullptr) << name;

@@ -389,9 +389,9 @@ namespace {
 template <class F> FARPROC exported(F* fn) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn));
 }
-const bool g_msimg32Registered = [] {
-    uiplatform::RegisterModuleExport(L"msimg32.dll", "AlphaBlend", exported(&AlphaBlend));
-    uiplatform::RegisterModuleExport(L"msimg32.dll", "GradientFill", exported(&GradientFill));
+const bool msimg32Registered = [] {
+    uiplatform::registerModuleExport(L"msimg32.dll", "AlphaBlend", exported(&AlphaBlend));
+    uiplatform::registerModuleExport(L"msimg32.dll", "GradientFill", exported(&GradientFill));
     return true;
 }();
 } // namespace

@@ -44,10 +44,10 @@ const char kAliases[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-std::once_flag g_aliasOnce;
+std::once_flag aliasesLoaded;
 
 void loadAliases() {
-    std::call_once(g_aliasOnce, [] {
+    std::call_once(aliasesLoaded, [] {
         FcInit();
         FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases),
                                        FcTrue);
@@ -81,7 +81,7 @@ PangoContext* textContext() {
 }
 
 std::string toUtf8(const wchar_t* text, size_t count) {
-    return uiplatform::Utf8FromWide(text, count);
+    return uiplatform::utf8FromWide(text, count);
 }
 
 namespace {

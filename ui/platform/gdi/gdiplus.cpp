@@ -16,7 +16,7 @@ using namespace uiplatform::gdi;
 
 namespace {
 
-std::atomic<int> g_started{0};
+std::atomic<int> startupCount{0};
 
 enum class PlusKind { Graphics, Brush, Pen, Font, Format };
 
@@ -87,7 +87,7 @@ GpStatus dispose(const void* p, PlusKind kind) {
 }
 
 bool started() {
-    return g_started.load() > 0;
+    return startupCount.load() > 0;
 }
 
 #define REQUIRE_STARTED()                                                                                    \
@@ -125,15 +125,15 @@ Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
     if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3) return UnsupportedGdiplusVersion;
     if (input->SuppressBackgroundThread && !output) return InvalidParameter;
     if (output) *output = GdiplusStartupOutput{};
-    int n = ++g_started;
+    int n = ++startupCount;
     *token = static_cast<ULONG_PTR>(n);
     return Ok;
 }
 
 void WINAPI GdiplusShutdown(ULONG_PTR token) {
     if (token == 0) return;
-    int n = g_started.load();
-    while (n > 0 && !g_started.compare_exchange_weak(n, n - 1)) {
+    int n = startupCount.load();
+    while (n > 0 && !startupCount.compare_exchange_weak(n, n - 1)) {
     }
 }
 

@@ -24,15 +24,15 @@ namespace uiplatform::kernel {
 // ---- strings ----
 
 std::string toUtf8(const std::wstring& s) {
-    return uiplatform::Utf8FromWide(s);
+    return uiplatform::utf8FromWide(s);
 }
 
 std::string toUtf8(const wchar_t* s) {
-    return s ? uiplatform::Utf8FromWide(s, wcslen(s)) : std::string();
+    return s ? uiplatform::utf8FromWide(s, wcslen(s)) : std::string();
 }
 
 std::wstring fromUtf8(const std::string& s) {
-    return uiplatform::WideFromUtf8(s);
+    return uiplatform::wideFromUtf8(s);
 }
 
 // Bytes of a malformed sequence stand for themselves as U+DC80..U+DCFF: code points no valid
@@ -44,7 +44,7 @@ std::wstring wideFromHostName(const std::string& bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
         size_t at = i;
-        long cp = uiplatform::DecodeUtf8(s, bytes.size(), i);
+        long cp = uiplatform::decodeUtf8(s, bytes.size(), i);
         if (cp < 0) {
             for (; at < i; ++at)
                 out += static_cast<wchar_t>(0xDC00 + s[at]);
@@ -64,7 +64,7 @@ std::string hostNameFromWide(const std::wstring& name) {
         if (u >= 0xDC80 && u <= 0xDCFF)
             out += static_cast<char>(u - 0xDC00);
         else
-            out.append(bytes, static_cast<size_t>(uiplatform::EncodeUtf8(u, bytes)));
+            out.append(bytes, static_cast<size_t>(uiplatform::encodeUtf8(u, bytes)));
     }
     return out;
 }

@@ -118,7 +118,7 @@ const unsigned char kEmpty[1] = {0};
 
 } // namespace
 
-void uiplatform::RegisterModuleExport(const wchar_t* module, const char* name, FARPROC fn) {
+void uiplatform::registerModuleExport(const wchar_t* module, const char* name, FARPROC fn) {
     if (!module || !name || !fn) return;
     ModuleTable& t = modules();
     std::lock_guard<std::mutex> lock(t.mutex);
