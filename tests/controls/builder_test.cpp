@@ -1,3 +1,4 @@
+// The dialog builder: element and attribute rules, includes, styles, the installer's layouts.
 #include <gtest/gtest.h>
 
 #include <fstream>

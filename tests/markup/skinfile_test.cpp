@@ -1,3 +1,4 @@
+// The skin file lookup: resource folder, archives on disk and in memory, failure texts.
 #include "tests/markup/markup_test_util.h"
 #include "tests/markup/zip_builder.h"
 #include "ui/markup/UISkinFile.h"

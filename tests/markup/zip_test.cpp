@@ -1,3 +1,4 @@
+// The zip reader: stored, deflated and encrypted entries, damaged archives.
 #include "tests/markup/zip_builder.h"
 #include "ui/markup/ZipArchive.h"
 

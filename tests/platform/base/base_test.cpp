@@ -1,3 +1,4 @@
+// Code pages, string comparison and case, wide printf formats.
 #include "ui/platform/win32.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Bitmaps, fills and block transfers, and the seam the window layer draws through.
 #include "tests/platform/gdi/gdi_test_util.h"
 #include "ui/platform/gdi/surface.h"
 

@@ -1,3 +1,4 @@
+// AlphaBlend, StretchBlt modes and GradientFill, pixel by pixel.
 #include "tests/platform/gdi/gdi_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Fonts, metrics and DrawTextW/ExtTextOutW, checked through metrics and ink bounds.
 #include "tests/platform/gdi/gdi_test_util.h"
 #include "ui/platform/gdi/text.h"
 

@@ -1,3 +1,4 @@
+// Path mapping, the current folder and file operations.
 #include "kernel_test_support.h"
 
 #include <climits>

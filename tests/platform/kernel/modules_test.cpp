@@ -1,3 +1,4 @@
+// Module names, run-time exports and embedded resources.
 #include "kernel_test_support.h"
 #include "ui/platform/kernel/modules.h"
 

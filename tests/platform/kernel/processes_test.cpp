@@ -1,3 +1,4 @@
+// Starting programs, pipes, waits and exit codes.
 #include "kernel_test_support.h"
 
 #include <chrono>

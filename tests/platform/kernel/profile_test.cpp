@@ -1,3 +1,4 @@
+// Profile strings (INI files).
 #include "kernel_test_support.h"
 
 #include <vector>

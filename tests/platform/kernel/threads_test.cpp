@@ -1,3 +1,4 @@
+// Threads, mutexes across threads and processes, and the private runtime folder.
 #include "kernel_test_support.h"
 
 #include <atomic>

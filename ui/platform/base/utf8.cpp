@@ -1,3 +1,4 @@
+// The layer's one UTF-8 codec.
 #include "ui/platform/base/utf8.h"
 
 namespace uiplatform {

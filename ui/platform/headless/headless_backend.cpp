@@ -1,3 +1,4 @@
+// The headless display: surfaces composed onto an in-memory screen, input injected by tests.
 #include "ui/platform/headless/headless_backend.h"
 
 #include <algorithm>

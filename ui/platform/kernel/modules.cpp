@@ -1,3 +1,4 @@
+// Modules and resources: module names, LoadLibraryW/GetProcAddress, the embedded resource table.
 #include "ui/platform/kernel/modules.h"
 #include "ui/platform/host.h"
 #include "ui/platform/kernel/internal.h"

@@ -1,3 +1,4 @@
+// Child processes and pipes: command lines, starting programs, waiting, exit codes.
 #include "ui/platform/kernel/internal.h"
 
 #include <cerrno>

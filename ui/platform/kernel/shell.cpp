@@ -1,3 +1,4 @@
+// Shell services: special folders, ShellExecuteW, COM start-up counts.
 #include "ui/platform/host.h"
 #include "ui/platform/kernel/internal.h"
 

@@ -1,3 +1,4 @@
+// Threads, waits, mutexes (named ones across processes) and critical sections.
 #include "ui/platform/kernel/internal.h"
 
 #include <chrono>

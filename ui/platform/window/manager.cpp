@@ -1,3 +1,4 @@
+// The window manager's core: the manager object, backend choice, thread queues, window lookup.
 #include "ui/platform/window/manager.h"
 
 #include <cstdlib>
