@@ -35,7 +35,7 @@ TEST(DibSection, RejectsFormatsThePlatformDoesNotHave) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     void* bits = reinterpret_cast<void*>(1);
-    SetLastError(0);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(bits, nullptr);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);

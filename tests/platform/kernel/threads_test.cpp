@@ -43,8 +43,10 @@ TEST_F(Threads, ThreadHandlesAreWaitable) {
     EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_OBJECT_0)); // stays signalled
     EXPECT_TRUE(CloseHandle(t));
 
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
@@ -68,6 +70,7 @@ TEST_F(Threads, MutexOwnershipRecursionAndAbandonment) {
     EXPECT_EQ(shared.waitResult, static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(ReleaseMutex(m));
     EXPECT_TRUE(ReleaseMutex(m));
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(ReleaseMutex(m));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
 
@@ -85,9 +88,11 @@ TEST_F(Threads, MutexOwnershipRecursionAndAbandonment) {
 }
 
 TEST_F(Threads, NamedMutexInOneProcess) {
+    SetLastError(0xdeadbeef);
     HANDLE a = CreateMutexW(nullptr, FALSE, L"kernel-test-one");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
+    SetLastError(0xdeadbeef);
     HANDLE b = CreateMutexW(nullptr, TRUE, L"kernel-test-one"); // opens it; does not take it
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
@@ -98,6 +103,7 @@ TEST_F(Threads, NamedMutexInOneProcess) {
     CloseHandle(a);
     CloseHandle(b);
     // With every handle closed the name is free again.
+    SetLastError(0xdeadbeef);
     HANDLE c = CreateMutexW(nullptr, FALSE, L"Local\\kernel-test-one");
     EXPECT_EQ(GetLastError(), 0u);
     CloseHandle(c);

@@ -16,20 +16,18 @@ TEST_F(WindowTest, CreationSendsMessagesInWin32Order) {
     ASSERT_NE(hwnd, nullptr);
     std::vector<UINT> expected{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
     EXPECT_EQ(MessagesOf(hwnd), expected);
+    EXPECT_TRUE(SequenceIs(hwnd, {{WM_GETMINMAXINFO, 0},
+                                  {WM_NCCREATE, 0},
+                                  {WM_NCCALCSIZE, FALSE},
+                                  {WM_CREATE, 0},
+                                  {WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200)},
+                                  {WM_MOVE, 0, MAKELPARAM(10, 20)}}));
     // lpCreateParams reaches both creation messages.
     ASSERT_EQ(seen.size(), 2u);
     for (auto& cs : seen) {
         EXPECT_EQ(cs.lpCreateParams, &marker);
         EXPECT_EQ(cs.cx, 300);
         EXPECT_EQ(cs.cy, 200);
-    }
-    for (auto& l : Log()) {
-        if (l.msg == WM_SIZE) {
-            EXPECT_EQ(l.lParam, MAKELPARAM(300, 200));
-        }
-        if (l.msg == WM_MOVE) {
-            EXPECT_EQ(l.lParam, MAKELPARAM(10, 20));
-        }
     }
     DestroyWindow(hwnd);
 }
@@ -64,6 +62,15 @@ TEST_F(WindowTest, ShowActivatesAndFocusesInOrder) {
     std::vector<UINT> expected{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP,     WM_NCACTIVATE,
                                WM_ACTIVATE,   WM_SETFOCUS,          WM_WINDOWPOSCHANGED};
     EXPECT_EQ(MessagesOf(hwnd), expected);
+    // Shown (not by its parent), the application becomes active on this thread, nothing was
+    // active or focused before.
+    EXPECT_TRUE(SequenceIs(hwnd, {{WM_SHOWWINDOW, TRUE, 0},
+                                  {WM_WINDOWPOSCHANGING, 0},
+                                  {WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(GetCurrentThreadId())},
+                                  {WM_NCACTIVATE, TRUE, 0},
+                                  {WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0},
+                                  {WM_SETFOCUS, 0, 0},
+                                  {WM_WINDOWPOSCHANGED, 0}}));
     EXPECT_EQ(GetActiveWindow(), hwnd);
     EXPECT_EQ(GetFocus(), hwnd);
     EXPECT_TRUE(IsWindowVisible(hwnd));
@@ -75,6 +82,10 @@ TEST_F(WindowTest, ShowActivatesAndFocusesInOrder) {
     EXPECT_EQ(hidden[0], static_cast<UINT>(WM_SHOWWINDOW));
     EXPECT_EQ(hidden[1], static_cast<UINT>(WM_WINDOWPOSCHANGING));
     EXPECT_EQ(hidden[2], static_cast<UINT>(WM_WINDOWPOSCHANGED));
+    EXPECT_TRUE(SequenceIs(hwnd, {{WM_SHOWWINDOW, FALSE, 0},
+                                  {WM_NCACTIVATE, FALSE, 0},
+                                  {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0},
+                                  {WM_KILLFOCUS, 0, 0}}));
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_FALSE(IsWindowVisible(hwnd));
     DestroyWindow(hwnd);
@@ -118,9 +129,8 @@ TEST_F(WindowTest, CloseDestroysByDefault) {
     HWND hwnd = Make(0, 0, 100, 100);
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(hwnd));
-    auto seq = MessagesOf(nullptr, {WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY});
-    std::vector<UINT> expected{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY};
-    EXPECT_EQ(seq, expected);
+    EXPECT_TRUE(SequenceIs(
+        hwnd, {{WM_SYSCOMMAND, SC_CLOSE, 0}, {WM_CLOSE, 0, 0}, {WM_DESTROY, 0, 0}, {WM_NCDESTROY, 0, 0}}));
 }
 
 TEST_F(WindowTest, ClassRegistrationAndWindowData) {
@@ -128,6 +138,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = L"recordingwindow";
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(RegisterClassExW(&wc), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
     WNDCLASSEXW info{};
@@ -135,6 +146,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     EXPECT_EQ(info.lpfnWndProc, &RecordingProc);
     EXPECT_TRUE(GetClassInfoExW(nullptr, L"tooltips_class32", &info));
     EXPECT_FALSE(GetClassInfoExW(nullptr, L"NoSuchClass", &info));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
@@ -147,6 +159,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     SetWindowLongW(hwnd, GWL_STYLE, (style & ~WS_CAPTION) | WS_CLIPCHILDREN);
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & WS_CLIPCHILDREN);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RecordingProc));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(GetWindowLongW(hwnd, 4000), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
     int value = 5;
@@ -159,6 +172,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     EXPECT_EQ(GetWindowTextW(hwnd, text, 3), 2);
     EXPECT_STREQ(text, L"Ti");
     DestroyWindow(hwnd);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }

@@ -56,6 +56,7 @@ TEST_F(WindowTest, PeekNoRemoveAndFilters) {
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 1));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_APP, WM_APP + 10, PM_REMOVE));
     EXPECT_EQ(GetMessageW(&msg, reinterpret_cast<HWND>(0x1234), 0, 0), -1);
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(0x1234), WM_APP, 0, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     DestroyWindow(a);

@@ -27,6 +27,7 @@ TEST_F(WindowTest, FolderChooserAnswersWhatTheTestSet) {
     bi.pszDisplayName = display;
     bi.lpszTitle = L"Choose";
     bi.ulFlags = BIF_RETURNFSANCESTORS;
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(SHBrowseForFolderW(&bi), nullptr); // no answer: a clear failure
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     host::SetFolderChooserAnswer(L"C:\\Program Files\\Quorvel");
@@ -104,6 +105,7 @@ TEST_F(WindowTest, IconsFromEmbeddedResourcesAndSystemCursors) {
     HICON big = static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(131), IMAGE_ICON, 32, 32, 0));
     ASSERT_NE(big, nullptr);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(132), IMAGE_ICON, 32, 32, 0), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
     HWND hwnd = Make(0, 0, 10, 10);
