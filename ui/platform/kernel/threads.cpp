@@ -92,7 +92,7 @@ public:
         bool abandoned = abandoned_;
         abandoned_ = false;
         lock.unlock();
-        if (ownerFd_ >= 0) {
+        if (ownerFd >= 0) {
             if (!lockAcrossProcesses(ms, start)) {
                 lock.lock();
                 owner_ = 0;
@@ -102,9 +102,9 @@ public:
                 return WAIT_TIMEOUT;
             }
             char previous[32];
-            if (pread(ownerFd_, previous, sizeof previous, 0) > 0) abandoned = true;
+            if (pread(ownerFd, previous, sizeof previous, 0) > 0) abandoned = true;
             std::string pid = std::to_string(getpid());
-            if (ftruncate(ownerFd_, 0) != 0 || pwrite(ownerFd_, pid.data(), pid.size(), 0) < 0) {
+            if (ftruncate(ownerFd, 0) != 0 || pwrite(ownerFd, pid.data(), pid.size(), 0) < 0) {
                 // Without the record only cross-process abandonment goes unnoticed.
             }
         }
@@ -120,10 +120,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (owner_ != GetCurrentThreadId()) return false;
         if (--count_ == 0) {
-            if (ownerFd_ >= 0) {
-                if (ftruncate(ownerFd_, 0) != 0) {
+            if (ownerFd >= 0) {
+                if (ftruncate(ownerFd, 0) != 0) {
                 }
-                flock(ownerFd_, LOCK_UN);
+                flock(ownerFd, LOCK_UN);
             }
             owner_ = 0;
             cv_.notify_one();
@@ -134,24 +134,24 @@ public:
     void abandon(DWORD thread) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (owner_ != thread) return;
-        if (ownerFd_ >= 0) flock(ownerFd_, LOCK_UN);
+        if (ownerFd >= 0) flock(ownerFd, LOCK_UN);
         owner_ = 0;
         count_ = 0;
         abandoned_ = true;
         cv_.notify_one();
     }
     ~MutexObject() override {
-        if (ownerFd_ >= 0) close(ownerFd_);
-        if (nameFd_ >= 0) close(nameFd_); // lets other processes create the name afresh
+        if (ownerFd >= 0) close(ownerFd);
+        if (nameFd >= 0) close(nameFd); // lets other processes create the name afresh
     }
-    int nameFd_ = -1;
-    int ownerFd_ = -1;
+    int nameFd = -1;
+    int ownerFd = -1;
 
 private:
     // flock has no timeout: poll it until the deadline.
     bool lockAcrossProcesses(DWORD ms, std::chrono::steady_clock::time_point start) {
         for (;;) {
-            if (flock(ownerFd_, LOCK_EX | LOCK_NB) == 0) return true;
+            if (flock(ownerFd, LOCK_EX | LOCK_NB) == 0) return true;
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return true; // no lock to be had: this process decides
             if (ms != INFINITE && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
@@ -295,8 +295,8 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
                 return nullptr;
             }
             mutex = std::make_shared<MutexObject>();
-            mutex->nameFd_ = fd;
-            mutex->ownerFd_ = ownerFd;
+            mutex->nameFd = fd;
+            mutex->ownerFd = ownerFd;
             namedMutexes[name] = mutex;
         }
     } else {

@@ -382,16 +382,16 @@ void routeNativeEvent(Lock& lock, const NativeEvent& ev) {
         Window* w = findWindow(it->second);
         if (!w) break;
         HWND h = w->hwnd;
-        bool in_ = ev.kind == EventKind::FocusGained;
+        bool gained = ev.kind == EventKind::FocusGained;
         postTask(w->thread, [=] {
             Lock l(manager().mutex);
             Window* x = findWindow(h);
             if (!x) return;
-            if (in_ && manager().active != h && !(x->style & WS_DISABLED) &&
+            if (gained && manager().active != h && !(x->style & WS_DISABLED) &&
                 !(x->exStyle & WS_EX_NOACTIVATE)) {
                 l.unlock();
                 activateWindow(h, WA_ACTIVE);
-            } else if (!in_ && manager().active == h) {
+            } else if (!gained && manager().active == h) {
                 // Focus went to another program only when no window of ours took it.
                 l.unlock();
                 activateWindow(nullptr, WA_INACTIVE);
