@@ -319,6 +319,17 @@ TEST_F(WindowTest, ExtremeCoordinatesAreClampedInsteadOfOverflowing) {
         EXPECT_TRUE(EqualRect(&r, &c.expected))
             << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
+    // A window far larger than any backing store can be shown, painted and read back.
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, -10, -10, INT_MAX, 60, SWP_NOZORDER | SWP_NOACTIVATE));
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    uiplatform::host::RunUntilIdle();
+    HDC dc = GetDC(hwnd);
+    ASSERT_NE(dc, nullptr);
+    RECT corner{0, 0, 40, 40};
+    FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(uiplatform::host::WindowPixel(hwnd, 20, 20), 0xff808080u);
+    EXPECT_EQ(uiplatform::host::ScreenPixel(20, 20), 0xff808080u) << "the window starts at -10,-10";
     // A child far out in a parent far out: screen coordinates stay defined.
     HWND child = Make(INT_MAX, INT_MAX, INT_MAX, INT_MAX, WS_CHILD | WS_VISIBLE, 0, hwnd);
     ASSERT_NE(child, nullptr);

@@ -31,7 +31,8 @@ HeadlessBackend::~HeadlessBackend() {
 }
 
 void HeadlessBackend::resize(Surface& s) {
-    int w = std::max<LONG>(1, s.rect.right - s.rect.left), h = std::max<LONG>(1, s.rect.bottom - s.rect.top);
+    int w = std::clamp<LONG>(s.rect.right - s.rect.left, 1, kMaxSurfaceSide),
+        h = std::clamp<LONG>(s.rect.bottom - s.rect.top, 1, kMaxSurfaceSide);
     if (s.pixels && cairo_image_surface_get_width(s.pixels) == w &&
         cairo_image_surface_get_height(s.pixels) == h)
         return;

@@ -15,6 +15,10 @@ namespace uiplatform::wm {
 
 using SurfaceId = uintptr_t;
 
+// The most pixels a side that a backend or a window's backing store keeps; a larger window
+// shows only that much of itself.
+constexpr int kMaxSurfaceSide = 8192;
+
 enum class SurfaceKind {
     Normal,  // an ordinary top-level window
     Dialog,  // owned popup: transient for its owner

@@ -32,8 +32,9 @@ cairo_surface_t* windowImage(HWND hwnd) {
     Lock lock(manager().mutex);
     Window* w = findWindow(topLevelOf(hwnd));
     if (!w || !w->store) return nullptr;
-    int width = std::max<LONG>(1, w->rect.right - w->rect.left),
-        height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    // As much of the window as its backing store holds.
+    int width = std::clamp<LONG>(w->rect.right - w->rect.left, 1, cairo_image_surface_get_width(w->store)),
+        height = std::clamp<LONG>(w->rect.bottom - w->rect.top, 1, cairo_image_surface_get_height(w->store));
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(img);
     cairo_set_source_surface(cr, w->store, 0, 0);

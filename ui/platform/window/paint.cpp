@@ -93,7 +93,8 @@ cairo_surface_t* withCaret(Window* top, RECT* dirty) {
     unsigned char* data = cairo_image_surface_get_data(copy);
     int stride = cairo_image_surface_get_stride(copy);
     RECT cr2{off.x + c.pos.x, off.y + c.pos.y, off.x + c.pos.x + c.width, off.y + c.pos.y + c.height};
-    RECT bounds{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top};
+    RECT bounds{0, 0, std::min<LONG>(top->rect.right - top->rect.left, w),
+                std::min<LONG>(top->rect.bottom - top->rect.top, h)};
     IntersectRect(&cr2, &cr2, &bounds);
     for (int y = cr2.top; y < cr2.bottom; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
@@ -109,19 +110,23 @@ cairo_surface_t* withCaret(Window* top, RECT* dirty) {
 
 void resizeStore(Window* w) {
     if (w->parent) return;
-    int width = std::max<LONG>(1, w->rect.right - w->rect.left),
-        height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    int width = std::clamp<LONG>(w->rect.right - w->rect.left, 1, kMaxSurfaceSide),
+        height = std::clamp<LONG>(w->rect.bottom - w->rect.top, 1, kMaxSurfaceSide);
     if (w->store && cairo_image_surface_get_width(w->store) >= width &&
         cairo_image_surface_get_height(w->store) >= height)
         return;
     // Room for the whole screen up front, so that DCs kept across a resize stay valid.
-    int capW = std::max(width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
-    int capH = std::max(height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    int capW = std::min(std::max(width, GetSystemMetrics(SM_CXVIRTUALSCREEN)), kMaxSurfaceSide);
+    int capH = std::min(std::max(height, GetSystemMetrics(SM_CYVIRTUALSCREEN)), kMaxSurfaceSide);
     if (w->store) {
         capW = std::max(capW, cairo_image_surface_get_width(w->store));
         capH = std::max(capH, cairo_image_surface_get_height(w->store));
     }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, capW, capH);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) { // out of memory: keep what there is
+        cairo_surface_destroy(s);
+        return;
+    }
     if (w->store) {
         cairo_t* cr = cairo_create(s);
         cairo_set_source_surface(cr, w->store, 0, 0);
@@ -184,7 +189,10 @@ void presentWindow(Window* w, const RECT* dirty) {
     if (!top || !top->surface || !top->store || !manager().backend) return;
     bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
     if (layered && !top->usesLayeredImage && !(top->lwaFlags & 0x80000000u)) return;
-    RECT bounds{0, 0, top->rect.right - top->rect.left, top->rect.bottom - top->rect.top};
+    // Only what the store holds exists; nothing beyond it reaches the backend.
+    RECT bounds{0, 0,
+                std::min<LONG>(top->rect.right - top->rect.left, cairo_image_surface_get_width(top->store)),
+                std::min<LONG>(top->rect.bottom - top->rect.top, cairo_image_surface_get_height(top->store))};
     RECT d = bounds;
     if (dirty && !IntersectRect(&d, dirty, &bounds)) return;
     cairo_surface_flush(top->store);
@@ -211,9 +219,11 @@ void presentWindow(Window* w, const RECT* dirty) {
         int stride = cairo_image_surface_get_stride(temp);
         uint32_t key =
             (GetRValue(top->lwaKey) << 16) | (GetGValue(top->lwaKey) << 8) | GetBValue(top->lwaKey);
-        for (int y = 0; y < bounds.bottom; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < bounds.right; ++x)
+        const int keyWidth = std::min<LONG>(bounds.right, cairo_image_surface_get_width(temp));
+        const int keyHeight = std::min<LONG>(bounds.bottom, cairo_image_surface_get_height(temp));
+        for (int y = 0; y < keyHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < keyWidth; ++x)
                 row[x] = (row[x] & 0xffffffu) == key ? 0 : (row[x] | 0xff000000u);
         }
         cairo_surface_mark_dirty(temp);
@@ -524,8 +534,11 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
         return FALSE;
     }
     cairo_surface_flush(s);
-    // The window's size after the move; a WM_WINDOWPOSCHANGING handler may have changed it.
+    // The window's size after the move (a WM_WINDOWPOSCHANGING handler may have changed it),
+    // as much of it as the backing store holds.
     int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    int storeWidth = std::min(width, cairo_image_surface_get_width(w->store));
+    int storeHeight = std::min(height, cairo_image_surface_get_height(w->store));
     long long sx = srcPt ? srcPt->x : 0, sy = srcPt ? srcPt->y : 0;
     int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
     if (sx + width > sw || sy + height > sh) {
@@ -541,10 +554,10 @@ BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src,
     unsigned constant = (flags & ULW_ALPHA) ? blend->SourceConstantAlpha : 255;
     bool perPixel = (flags & ULW_ALPHA) && blend && (blend->AlphaFormat & AC_SRC_ALPHA);
     uint32_t keyRgb = (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < storeHeight; ++y) {
         auto* srow = reinterpret_cast<const uint32_t*>(in + (sy + y) * inStride) + sx;
         auto* drow = reinterpret_cast<uint32_t*>(out + y * outStride);
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < storeWidth; ++x) {
             uint32_t p = srow[x];
             if ((flags & ULW_COLORKEY) && (p & 0xffffff) == keyRgb) {
                 drow[x] = 0;

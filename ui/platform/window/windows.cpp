@@ -209,8 +209,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                                info.ptMaxTrackSize.x);
             height = std::clamp(height, std::min(info.ptMinTrackSize.y, info.ptMaxTrackSize.y),
                                 info.ptMaxTrackSize.y);
-            w->rect.right = w->rect.left + width;
-            w->rect.bottom = w->rect.top + height;
+            w->rect = clampedRect(w->rect.left, w->rect.top, width, height);
         }
     }
     {

@@ -208,17 +208,17 @@ public:
             a.override_redirect = True;
             mask |= CWOverrideRedirect;
         }
-        int w = std::max<LONG>(1, d.rect.right - d.rect.left),
-            h = std::max<LONG>(1, d.rect.bottom - d.rect.top);
-        ::Window win = XCreateWindow(dpy_, root_, d.rect.left, d.rect.top, static_cast<unsigned>(w),
+        RECT r = protocolRect(d.rect);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        ::Window win = XCreateWindow(dpy_, root_, r.left, r.top, static_cast<unsigned>(w),
                                      static_cast<unsigned>(h), 0, argb ? 32 : CopyFromParent, InputOutput,
                                      argb ? argbVisual_ : CopyFromParent, mask, &a);
         Atom proto = atoms_[kDeleteWindow];
         XSetWMProtocols(dpy_, win, &proto, 1);
         XSizeHints hints{};
         hints.flags = USPosition | PPosition | USSize | PSize;
-        hints.x = d.rect.left;
-        hints.y = d.rect.top;
+        hints.x = r.left;
+        hints.y = r.top;
         hints.width = w;
         hints.height = h;
         XSetWMNormalHints(dpy_, win, &hints);
@@ -276,9 +276,9 @@ public:
         Surface* s = surfaceOf(id);
         if (!s) return;
         s->rect = r;
-        XMoveResizeWindow(dpy_, s->window, r.left, r.top,
-                          static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
-                          static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
+        RECT p = protocolRect(r);
+        XMoveResizeWindow(dpy_, s->window, p.left, p.top, static_cast<unsigned>(p.right - p.left),
+                          static_cast<unsigned>(p.bottom - p.top));
         XFlush(dpy_);
     }
 
@@ -588,6 +588,14 @@ private:
         bool focusWhenMapped = false;
         RECT rect{};
     };
+
+    // The protocol carries 16-bit positions and sizes; larger values would wrap.
+    static RECT protocolRect(const RECT& r) {
+        int x = std::clamp<LONG>(r.left, -32768, 32767), y = std::clamp<LONG>(r.top, -32768, 32767);
+        int w = std::clamp<LONG>(r.right - r.left, 1, 32767),
+            h = std::clamp<LONG>(r.bottom - r.top, 1, 32767);
+        return RECT{x, y, x + w, y + h};
+    }
 
     Surface* surfaceOf(SurfaceId id) {
         auto it = surfaces_.find(id);
