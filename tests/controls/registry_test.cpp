@@ -63,29 +63,6 @@ TEST_F(RegistryTest, FontsReplaceByIdAndWindowFontsShadowSharedOnes) {
     EXPECT_EQ(pm.GetFontInfo(1, true), nullptr);
 }
 
-TEST_F(RegistryTest, ImageRegistrationsUseTheirKeys) {
-    CPaintManagerUI pm;
-    EXPECT_EQ(pm.AddImage(L""), nullptr);
-    EXPECT_EQ(pm.AddImage(L"x7", L"PNG"), nullptr); // a resource type needs a numeric name
-    const TImageInfo* seven = pm.AddImage(L"7", L"PNG", 0xFF00FF);
-    ASSERT_NE(seven, nullptr);
-    EXPECT_STREQ(seven->sResType.GetData(), L"PNG");
-    EXPECT_EQ(seven->dwMask, 0xFF00FFu);
-    EXPECT_EQ(pm.GetImage(L"7"), seven);
-
-    pm.AddImage(L"icon.png", nullptr, 0, 16, 16, 0);
-    EXPECT_EQ(pm.GetImage(L"icon.png"), nullptr);
-    EXPECT_NE(pm.GetImage(L"icon.png-16-16-00000000"), nullptr);
-
-    pm.AddImage(L"shared.png", nullptr, 0, 0, 0, 0, false, true);
-    CPaintManagerUI other;
-    EXPECT_NE(other.GetImage(L"shared.png"), nullptr);
-    pm.RemoveImage(L"shared.png"); // not in the window's registry: the shared one stays
-    EXPECT_NE(other.GetImage(L"shared.png"), nullptr);
-    pm.RemoveImage(L"shared.png", true);
-    EXPECT_EQ(other.GetImage(L"shared.png"), nullptr);
-}
-
 TEST_F(RegistryTest, DefaultListsStylesAndWindowAttributes) {
     CPaintManagerUI pm, other;
     pm.AddDefaultAttributeList(L"Button", L"width=\"1\"");

@@ -9,6 +9,7 @@
 
 class CControlUI;
 class ZipArchive;
+struct tagTDrawInfo;
 
 // ---- resource registries ----
 
@@ -47,8 +48,10 @@ typedef struct tagTFontInfo {
     TEXTMETRICW tm = {};
 } TFontInfo;
 
-// A registered image. Decoding belongs to the render engine, which fills the bitmap
-// fields; the registry keeps the registration (name, resource type, mask, HSL use).
+// A decoded image: a premultiplied 32-bit top-down DIB section. pBits and pSrcBits are null
+// unless the image takes part in hue/saturation/lightness adjustment: then pBits points at
+// the bitmap's own pixels and pSrcBits at an owned copy of the pixels as loaded.
+// CRenderEngine::FreeImage releases the bitmap and the copy.
 typedef struct tagTImageInfo {
     HBITMAP hBitmap = nullptr;
     LPBYTE pBits = nullptr;
@@ -60,7 +63,16 @@ typedef struct tagTImageInfo {
     CUIString sResType;
     DWORD dwMask = 0;
     int delay = 0;
+    // Where the registry loaded it from, so that it can be loaded again; the name is empty for
+    // an image registered from a caller's bitmap.
+    CUIString sLoadName;
+    int nLoadWidth = 0;
+    int nLoadHeight = 0;
+    DWORD dwLoadFillColor = 0;
+    HINSTANCE hLoadInstance = nullptr;
 } TImageInfo;
+
+struct tagTDrawInfo;
 
 typedef struct tagTResInfo {
     DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
@@ -145,12 +157,42 @@ public:
     // they stay registered while this manager lives.
     bool AddFontArray(LPCTSTR pstrPath);
 
+    // ---- images ----
+    // Decoded images are keyed by name, or by "name-width-height-FILLCOLOR" when any of those
+    // is set. A type names a module resource: the name is then its decimal number.
     const TImageInfo* AddImage(LPCTSTR bitmap, LPCTSTR type = nullptr, DWORD mask = 0, int width = 0,
                                int height = 0, DWORD fillcolor = 0, bool bUseHSL = false,
                                bool bShared = false, HINSTANCE instance = nullptr);
+    // Registers a caller's 32-bit bitmap under the name; the registry owns it on success. Null
+    // (and the bitmap left to the caller) when the name is taken.
+    const TImageInfo* AddImage(LPCTSTR bitmap, HBITMAP hBitmap, int iWidth, int iHeight, bool bAlpha,
+                               bool bShared = false);
     const TImageInfo* GetImage(LPCTSTR bitmap);
+    // The cached image, else loaded and cached in this window's registry.
+    const TImageInfo* GetImageEx(LPCTSTR bitmap, LPCTSTR type = nullptr, DWORD mask = 0, int width = 0,
+                                 int height = 0, DWORD fillcolor = 0, bool bUseHSL = false,
+                                 HINSTANCE instance = nullptr);
+    // The image a description names ("file", "res", "restype" and "mask"; a bare name as is).
+    const TImageInfo* GetImageString(LPCTSTR pStrImage, LPCTSTR pStrModify = nullptr);
     void RemoveImage(LPCTSTR bitmap, bool bShared = false);
     void RemoveAllImages(bool bShared = false);
+    // Loads every image of the registry again from where it came from, keeping the records;
+    // an image that no longer loads is removed. The window's draw infos are dropped first.
+    void ReloadImages();
+    static void ReloadSharedImages();
+
+    // Parsed image descriptions of this window, cached by description and modify text.
+    const tagTDrawInfo* GetDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify);
+    void RemoveDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify);
+    void RemoveAllDrawInfos();
+
+    // Hue (degrees, 180 = unchanged), saturation and lightness (percent, 100 = unchanged)
+    // applied to the images loaded with HSL use, in every window and the shared registry.
+    static void SetHSL(bool bUseHSL, short H, short S, short L);
+    static bool GetHSL(short* H, short* S, short* L);
+    void AdjustImagesHSL();
+    static void AdjustSharedImagesHSL();
+    // ---- end of images ----
 
     void AddDefaultAttributeList(LPCTSTR pStrControlName, LPCTSTR pStrControlAttrList, bool bShared = false);
     LPCTSTR GetDefaultAttributeList(LPCTSTR pStrControlName) const;
@@ -214,11 +256,111 @@ public:
     // Loads a module and adds its exported "CreateControl" to the plug-in creators.
     static bool LoadPlugin(LPCTSTR pstrModuleName);
 
-    // Layout and repaint requests from controls.
+    // ---- window, input, events and notifications ----
+    // Binds the manager to its window; re-initialising for another window drops the window's
+    // own registries first.
+    void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
+    LPCTSTR GetName() const;
+    CControlUI* GetRoot() const;
+    bool AttachDialog(CControlUI* pControl);
+    bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
+    // Drops every reference the manager holds to a control that leaves it.
+    void ReapObjects(CControlUI* pControl);
+
+    // The message loop and the pre-translation through every manager's filters.
+    static void MessageLoop();
+    static bool TranslateMessage(const LPMSG pMsg);
+    bool TranslateAcceleratorW(LPMSG pMsg);
+    bool PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    static CPaintManagerUI* GetPaintManager(LPCTSTR pstrName);
+    static CStdPtrArray* GetPaintManagers();
+
+    CControlUI* GetFocus() const;
+    void SetFocus(CControlUI* pControl);
+    void SetFocusNeeded(CControlUI* pControl);
+    bool SetNextTabControl(bool bForward = true);
+    // The control that last lost the focus, while it is still enabled and visible.
+    CControlUI* GetLastFocus() const;
+    void SetCapture();
+    void ReleaseCapture();
+    bool IsCaptured() const;
+    int GetHoverTime() const;
+    void SetHoverTime(int iTime);
+    bool IsNoActivate() const;
+    void SetNoActivate(bool bNoActivate);
+    bool AddMouseLeaveNeeded(CControlUI* pControl);
+    bool RemoveMouseLeaveNeeded(CControlUI* pControl);
+    HWND GetTooltipWindow() const;
+
+    // Control timers on native timers of the paint window.
+    bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
+    bool KillTimer(CControlUI* pControl, UINT nTimerID);
+    void KillTimer(CControlUI* pControl);
+    void RemoveAllTimers();
+
+    bool AddNotifier(INotifyUI* pControl);
+    bool RemoveNotifier(INotifyUI* pControl);
+    // Asynchronous notifications may be sent from any thread; they are delivered on the
+    // window's thread when it handles the posted drain message.
+    void SendNotify(TNotifyUI& Msg, bool bAsync = false);
+    void SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam = 0, LPARAM lParam = 0,
+                    bool bAsync = false);
+    void UsedVirtualWnd(bool bUsed);
+
+    bool AddPreMessageFilter(IMessageFilterUI* pFilter);
+    bool RemovePreMessageFilter(IMessageFilterUI* pFilter);
+    bool AddMessageFilter(IMessageFilterUI* pFilter);
+    bool RemoveMessageFilter(IMessageFilterUI* pFilter);
+    bool AddTranslateAccelerator(ITranslateAccelerator* pTranslateAccelerator);
+    bool RemoveTranslateAccelerator(ITranslateAccelerator* pTranslateAccelerator);
+
+    bool AddOptionGroup(LPCTSTR pStrGroupName, CControlUI* pControl);
+    CStdPtrArray* GetOptionGroup(LPCTSTR pStrGroupName);
+    void RemoveOptionGroup(LPCTSTR pStrGroupName, CControlUI* pControl);
+    void RemoveAllOptionGroups();
+
+    CControlUI* FindControl(POINT pt) const;
+    CControlUI* FindControl(LPCTSTR pstrName) const;
+    CControlUI* FindSubControlByPoint(CControlUI* pParent, POINT pt) const;
+    CControlUI* FindSubControlByName(CControlUI* pParent, LPCTSTR pstrName) const;
+    CControlUI* FindSubControlByClass(CControlUI* pParent, LPCTSTR pstrClass, int iIndex = 0);
+    CStdPtrArray* FindSubControlsByClass(CControlUI* pParent, LPCTSTR pstrClass);
+    CStdPtrArray* GetFoundControls();
+
+    // ---- painting ----
+    void Invalidate();
     bool IsUpdateNeeded() const;
     void NeedUpdate();
     void Invalidate(RECT& rcItem);
-    // Controls removed at run time; deleted later, never from inside their own call chain.
+    void LockUpdate(bool bLock);
+    bool IsLockUpdate() const;
+    void SetPainting(bool bIsPainting);
+    bool IsPainting() const;
+    HDC GetPaintDC() const;
+    SIZE GetClientSize() const;
+    bool AddPostPaint(CControlUI* pControl);
+    bool RemovePostPaint(CControlUI* pControl);
+    bool SetPostPaintIndex(CControlUI* pControl, int iIndex);
+    bool IsPostPaint(CControlUI* pControl) const;
+    int GetPostPaintCount() const;
+    bool AddNativeWindow(CControlUI* pControl, HWND hChildWnd);
+    bool RemoveNativeWindow(HWND hChildWnd);
+    RECT GetNativeWindowRect(HWND hChildWnd) const;
+    int GetNativeWindowCount() const;
+
+    void SetLayered(bool bLayered);
+    BYTE GetOpacity() const;
+    void SetOpacity(BYTE nOpacity);
+    BYTE GetLayeredOpacity() const;
+    void SetLayeredOpacity(BYTE nOpacity);
+    RECT& GetLayeredInset();
+    void SetLayeredInset(RECT& rcLayeredInset);
+    LPCTSTR GetLayeredImage() const;
+    void SetLayeredImage(LPCTSTR pstrImage);
+
+    // Controls removed at run time; deleted at the next drain, never from inside their own
+    // call chain.
     bool AddDelayedCleanup(CControlUI* pControl);
 
     // Frees the process-wide fonts, images, default attribute lists and styles.
@@ -234,6 +376,106 @@ private:
     static void FreeFonts(TResInfo& res);
     static void FreeImages(TResInfo& res);
     static void FreeStrings(CStdStringPtrMap& map);
+
+    // ---- window, input, events and notifications ----
+    struct AsyncLock {
+        AsyncLock() { InitializeCriticalSectionAndSpinCount(&cs, 5000); }
+        ~AsyncLock() { DeleteCriticalSection(&cs); }
+        CRITICAL_SECTION cs;
+    };
+    struct TimerInfo;
+    struct FindTabInfo;
+    struct FindShortCut;
+
+    static CControlUI* CALLBACK __FindControlFromNameHash(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromCount(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromPoint(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromTab(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromShortcut(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromName(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromClass(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlsFromClass(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlsFromUpdate(CControlUI* pThis, LPVOID pData);
+
+    void PostAsyncNotify();
+    void DrainQueue();
+    void FireNotify(TNotifyUI& msg);
+    // The control at a point, or null when it belongs to another manager (the message is dropped).
+    CControlUI* ControlAtPoint(POINT pt, bool& bForeign) const;
+    void FocusWindow();
+    void ReleaseWindowState();
+    void HideTooltip();
+    bool OnMouseMove(WPARAM wParam, LPARAM lParam);
+    bool OnMouseHover(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    void OnMouseLeave();
+    bool OnPaint();
+    void OnPrintClient(HDC hDC, LPARAM lParam);
+    void DeleteOffscreen();
+
+    CUIString m_sName;
+    CControlUI* m_pRoot = nullptr;
+    CControlUI* m_pFocus = nullptr;
+    CControlUI* m_pLastFocus = nullptr;
+    CControlUI* m_pEventHover = nullptr;
+    CControlUI* m_pEventClick = nullptr;
+    CControlUI* m_pEventKey = nullptr;
+    bool m_bMouseTracking = false;
+    bool m_bMouseCapture = false;
+    bool m_bDragMode = false;
+    bool m_bNoActivate = false;
+    int m_iHoverTime = 400;
+    HWND m_hwndTooltip = nullptr;
+    TOOLINFOW m_ToolTip = {};
+    CUIString m_sToolTipText;
+    bool m_bFocusNeeded = false;
+    bool m_bUsedVirtualWnd = false;
+    CStdStringPtrMap m_mNameHash{83};
+    CStdStringPtrMap m_mOptionGroup{83};
+    CStdPtrArray m_aNotifiers;
+    CStdPtrArray m_aPreMessageFilters;
+    CStdPtrArray m_aMessageFilters;
+    CStdPtrArray m_aTranslateAccelerator;
+    CStdPtrArray m_aTimers;
+    UINT m_uTimerID = 0x1000;
+    CStdPtrArray m_aAsyncNotify;
+    AsyncLock m_lockAsync;
+    bool m_bAsyncNotifyPosted = false;
+    CStdPtrArray m_aMouseLeaveNeeded;
+    CStdPtrArray m_aFoundControls;
+    static CStdPtrArray m_aPreMessages;
+
+    // ---- painting ----
+    // GDI+ is started for the manager's life (the render engine draws through it).
+    struct GdiplusSession {
+        GdiplusSession() {
+            Gdiplus::GdiplusStartupInput input;
+            Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        }
+        ~GdiplusSession() {
+            if (token != 0) Gdiplus::GdiplusShutdown(token);
+        }
+        ULONG_PTR token = 0;
+    };
+    GdiplusSession m_gdiplus;
+    HDC m_hDcPaint = nullptr;
+    HDC m_hDcOffscreen = nullptr;
+    HBITMAP m_hbmpOffscreen = nullptr;
+    BYTE* m_pOffscreenBits = nullptr;
+    HDC m_hDcBackground = nullptr;
+    HBITMAP m_hbmpBackground = nullptr;
+    BYTE* m_pBackgroundBits = nullptr;
+    bool m_bOffscreenPaint = true;
+    bool m_bIsPainting = false;
+    bool m_bFirstLayout = true;
+    bool m_bLockUpdate = false;
+    BYTE m_nOpacity = 255;
+    RECT m_rcLayeredInset = {0, 0, 0, 0};
+    bool m_bLayeredChanged = false;
+    CUIString m_sLayeredImage;
+    tagTDrawInfo* m_pLayeredImage = nullptr;
+    CStdPtrArray m_aPostPaintControls;
+    CStdPtrArray m_aNativeWindow;
+    CStdPtrArray m_aNativeWindowControl;
 
     TResInfo m_ResInfo;
     static TResInfo m_SharedResInfo;
@@ -269,6 +511,28 @@ private:
     static int m_nResType;
     CLangManagerHolder m_LangManager;
     // ---- end of process-wide resource settings ----
+
+    // ---- images ----
+    static void ReloadImagesOf(TResInfo& res, CPaintManagerUI* pManager);
+    static void AdjustImagesOf(TResInfo& res);
+    // Puts this manager on the list that HSL changes walk, and frees the window's draw infos
+    // when the manager goes. Declared after m_ResInfo, so it is destroyed before it.
+    class ImageCacheLink {
+    public:
+        explicit ImageCacheLink(CPaintManagerUI* owner);
+        ImageCacheLink(const ImageCacheLink&) = delete;
+        ImageCacheLink& operator=(const ImageCacheLink&) = delete;
+        ~ImageCacheLink();
+
+    private:
+        CPaintManagerUI* owner_;
+    };
+    ImageCacheLink m_imageCacheLink{this};
+    static bool m_bUseHSL;
+    static short m_H;
+    static short m_S;
+    static short m_L;
+    // ---- end of images ----
 
     // ---- end of resource registries ----
 };

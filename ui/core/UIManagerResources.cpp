@@ -1,4 +1,4 @@
-// The paint manager's resource registries (fonts, images, default attribute lists,
+// The paint manager's resource registries (fonts, default attribute lists,
 // styles, window attributes, default colours), the DPI helper and the window
 // settings that markup gives.
 #include <cwchar>
@@ -28,13 +28,6 @@ int MulDivRound(int number, int numerator, int denominator) {
 CUIString FontKey(int id) {
     CUIString key;
     key.SmallFormat(L"%d", id);
-    return key;
-}
-
-CUIString ImageKey(LPCTSTR name, int width, int height, DWORD fillcolor) {
-    CUIString key(name);
-    if (width != 0 || height != 0 || fillcolor != 0)
-        key.Format(L"%s-%d-%d-%08X", name, width, height, fillcolor);
     return key;
 }
 
@@ -132,6 +125,7 @@ CPaintManagerUI::CPaintManagerUI()
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+    ReleaseWindowState();
     for (int i = 0; i < m_aDelayedCleanup.GetSize(); i++)
         delete static_cast<CControlUI*>(m_aDelayedCleanup[i]);
     m_aDelayedCleanup.Empty();
@@ -162,14 +156,6 @@ void CPaintManagerUI::FreeFonts(TResInfo& res) {
         if (key != nullptr) DeleteFontInfo(static_cast<TFontInfo*>(res.m_CustomFonts.Find(key, false)));
     }
     res.m_CustomFonts.RemoveAll();
-}
-
-void CPaintManagerUI::FreeImages(TResInfo& res) {
-    for (int i = 0; i < res.m_ImageHash.GetSize(); i++) {
-        LPCTSTR key = res.m_ImageHash.GetAt(i);
-        if (key != nullptr) delete static_cast<TImageInfo*>(res.m_ImageHash.Find(key, false));
-    }
-    res.m_ImageHash.RemoveAll();
 }
 
 void CPaintManagerUI::FreeStrings(CStdStringPtrMap& map) {
@@ -403,53 +389,6 @@ int CPaintManagerUI::GetCustomFontCount(bool bShared) const {
     return bShared ? m_SharedResInfo.m_CustomFonts.GetSize() : m_ResInfo.m_CustomFonts.GetSize();
 }
 
-// ---- images ----
-
-const TImageInfo* CPaintManagerUI::AddImage(LPCTSTR bitmap, LPCTSTR type, DWORD mask, int width, int height,
-                                            DWORD fillcolor, bool bUseHSL, bool bShared, HINSTANCE instance) {
-    if (bitmap == nullptr || bitmap[0] == L'\0') return nullptr;
-    // A resource type names a numeric resource: the name must be a number.
-    if (type != nullptr && type[0] != L'\0' && !(bitmap[0] >= L'0' && bitmap[0] <= L'9')) return nullptr;
-
-    TImageInfo* data = new TImageInfo();
-    data->bUseHSL = bUseHSL;
-    if (type != nullptr) data->sResType = type;
-    data->dwMask = mask;
-
-    TResInfo& res = TargetRes(bShared);
-    CUIString key = ImageKey(bitmap, width, height, fillcolor);
-    TImageInfo* pOld = static_cast<TImageInfo*>(res.m_ImageHash.Find(key));
-    if (pOld != nullptr) {
-        delete pOld;
-        res.m_ImageHash.Remove(key);
-    }
-    if (!res.m_ImageHash.Insert(key, data)) {
-        delete data;
-        return nullptr;
-    }
-    return data;
-}
-
-const TImageInfo* CPaintManagerUI::GetImage(LPCTSTR bitmap) {
-    if (bitmap == nullptr) return nullptr;
-    TImageInfo* data = static_cast<TImageInfo*>(m_ResInfo.m_ImageHash.Find(bitmap));
-    if (data == nullptr) data = static_cast<TImageInfo*>(m_SharedResInfo.m_ImageHash.Find(bitmap));
-    return data;
-}
-
-void CPaintManagerUI::RemoveImage(LPCTSTR bitmap, bool bShared) {
-    if (bitmap == nullptr) return;
-    CStdStringPtrMap& images = bShared ? m_SharedResInfo.m_ImageHash : m_ResInfo.m_ImageHash;
-    TImageInfo* data = static_cast<TImageInfo*>(images.Find(bitmap));
-    if (data == nullptr) return;
-    delete data;
-    images.Remove(bitmap);
-}
-
-void CPaintManagerUI::RemoveAllImages(bool bShared) {
-    FreeImages(bShared ? m_SharedResInfo : m_ResInfo);
-}
-
 // ---- default attribute lists and styles ----
 
 namespace {
@@ -585,6 +524,8 @@ SIZE CPaintManagerUI::GetInitSize() {
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
     m_szInitWindowSize.cx = cx;
     m_szInitWindowSize.cy = cy;
+    if (m_pRoot == nullptr && m_hWndPaint != nullptr)
+        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 RECT& CPaintManagerUI::GetSizeBox() {
@@ -695,28 +636,4 @@ bool CPaintManagerUI::IsUpdateNeeded() const {
 
 void CPaintManagerUI::NeedUpdate() {
     m_bUpdateNeeded = true;
-}
-
-void CPaintManagerUI::Invalidate(RECT& rcItem) {
-    if (rcItem.left < 0) rcItem.left = 0;
-    if (rcItem.top < 0) rcItem.top = 0;
-    if (rcItem.right < rcItem.left) rcItem.right = rcItem.left;
-    if (rcItem.bottom < rcItem.top) rcItem.bottom = rcItem.top;
-    // Collect the union of everything invalidated since the last paint.
-    if (rcItem.right <= rcItem.left || rcItem.bottom <= rcItem.top) return;
-    RECT& u = m_rcLayeredUpdate;
-    if (u.right <= u.left || u.bottom <= u.top) {
-        u = rcItem;
-    } else {
-        if (rcItem.left < u.left) u.left = rcItem.left;
-        if (rcItem.top < u.top) u.top = rcItem.top;
-        if (rcItem.right > u.right) u.right = rcItem.right;
-        if (rcItem.bottom > u.bottom) u.bottom = rcItem.bottom;
-    }
-}
-
-bool CPaintManagerUI::AddDelayedCleanup(CControlUI* pControl) {
-    if (pControl == nullptr) return false;
-    pControl->SetManager(this, nullptr, false);
-    return m_aDelayedCleanup.Add(pControl);
 }
