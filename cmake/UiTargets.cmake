@@ -1,8 +1,10 @@
-# ui_add_library(<name> DIRS <dir>... [LIBS <lib>...])
+# ui_add_library(<name> DIRS <dir>... [LIBS <lib>...] [PRIVATE_LIBS <lib>...])
 # One static library per source folder. Sources are the .cpp files of the listed
 # folders (relative to the calling CMakeLists), so adding a file needs no edit here.
+# LIBS are part of the library's interface; PRIVATE_LIBS only serve its implementation
+# (users link them, but get none of their headers).
 function(ui_add_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;PRIVATE_LIBS" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -10,7 +12,7 @@ function(ui_add_library name)
     endforeach()
     if(sources)
         add_library(${name} STATIC ${sources})
-        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+        target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     else()
         # A folder whose code has not been written yet still offers its target.
         add_library(${name} INTERFACE)

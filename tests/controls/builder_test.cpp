@@ -1,3 +1,4 @@
+// The dialog builder: element and attribute rules, includes, styles, the installer's layouts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -203,6 +204,28 @@ TEST_F(BuilderTest, OnlyTheFirstTopLevelControlSurvives) {
     EXPECT_TRUE(root->GetName() == L"first");
     EXPECT_EQ(StandIn::s_created.size(), 2u);
     EXPECT_EQ(StandIn::s_live, 1);
+}
+
+TEST_F(BuilderTest, AnIncludeDirectlyUnderTheRootIsBuiltAndDestroyed) {
+    // Without a parent the included controls have nowhere to go; nothing is recorded as the
+    // level's result, so they are destroyed like any extra top-level control.
+    CControlUI* root = Build(L"<Window>"
+                             L"<Include source=\"&lt;Window&gt;&lt;Tracked name=&quot;inc&quot; /&gt;"
+                             L"&lt;Tracked /&gt;&lt;/Window&gt;\" count=\"2\" />"
+                             L"<Tracked name=\"first\" />"
+                             L"</Window>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->GetName() == L"first");
+    EXPECT_EQ(StandIn::s_created.size(), 5u);
+    EXPECT_EQ(StandIn::s_live, 1);
+    delete m_root;
+    m_root = nullptr;
+    EXPECT_EQ(StandIn::s_live, 0);
+    // Only an include: the build has no control to return.
+    EXPECT_EQ(
+        Build(L"<Window><Include source=\"&lt;Window&gt;&lt;Tracked /&gt;&lt;/Window&gt;\" /></Window>"),
+        nullptr);
+    EXPECT_EQ(StandIn::s_live, 0);
 }
 
 TEST_F(BuilderTest, BadMarkupAndParentsWithoutContainerFail) {

@@ -1,3 +1,4 @@
+// The application object: resources, single instance across processes, exit.
 #include "tests/markup/zip_builder.h"
 #include "ui/core/UIApplication.h"
 #include "ui/core/UIManager.h"
@@ -41,8 +42,7 @@ const wchar_t kName[] = L"velmio Quorvel";
 int RunSecondInstance() {
     pid_t child = fork();
     if (child == 0) {
-        setenv("APP_TEST_SECOND_INSTANCE", "1", 1);
-        execl("/proc/self/exe", "second-instance", "--gtest_filter=AppHelper.SecondInstance", nullptr);
+        execl(SECOND_INSTANCE, SECOND_INSTANCE, "velmio Quorvel", nullptr);
         _exit(127);
     }
     if (child < 0) return -1;
@@ -59,17 +59,6 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 } // namespace
-
-// Runs only inside the second process that SecondInstanceLeavesAndAsksTheFirstToShow starts.
-TEST(AppHelper, SecondInstance) {
-    if (!getenv("APP_TEST_SECOND_INSTANCE"))
-        GTEST_SKIP() << "helper of AppTest.SecondInstanceLeavesAndAsksTheFirstToShow";
-    TestApp app;
-    app.SetSingleApplication(true, kName);
-    app.SetResType_ZipResource(L"skin", L"", 130, L"ZIPRES");
-    bool first = app.InitInstance(GetModuleHandleW(nullptr));
-    _exit(first ? 2 : 0);
-}
 
 TEST_F(AppTest, SecondInstanceLeavesAndAsksTheFirstToShow) {
     uiplatform::host::SelectBackend(uiplatform::host::Backend::Headless);

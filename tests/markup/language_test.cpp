@@ -1,3 +1,4 @@
+// Language packages and the string table.
 #include "tests/markup/markup_test_util.h"
 #include "tests/markup/zip_builder.h"
 #include "ui/controls/UIControl.h"

@@ -1,3 +1,4 @@
+// The skin file lookup: resource folder, archives on disk and in memory, failure texts.
 #include "tests/markup/markup_test_util.h"
 #include "tests/markup/zip_builder.h"
 #include "ui/markup/UISkinFile.h"
@@ -71,20 +72,25 @@ TEST_F(SkinTest, FolderModeReadsFilesAndReportsEachFailure) {
 }
 
 TEST_F(SkinTest, MemoryArchiveLookupFoldsCaseAndSeparatorsAndCapsMarkup) {
-    static std::string bytes = Build(
-        {
-            {"MainFrame.xml", "<Window size=\"650,416\"/>", 8},
-            {"Lang/", "", 0},
-            {"Lang/ChineseSimplified/MainFrame.lng", "<Language/>", 8},
-            {"exact.xml", std::string(kCap, 'e'), 8},
-            {"over.png", std::string(kCap + 1, 'o'), 8},
-            [] {
-                Entry e("broken.xml", "<x/>", 0);
-                e.corruptLocalSignature = true;
-                return e;
-            }(),
-        },
-        "prefix", std::string(2000, 'c'));
+    static std::string bytes = Build({
+                                         {"MainFrame.xml", "<Window size=\"650,416\"/>", 8},
+                                         {"Lang/", "", 0},
+                                         {"Lang/ChineseSimplified/MainFrame.lng", "<Language/>", 8},
+                                         {"exact.xml", std::string(kCap, 'e'), 8},
+                                         {"over.png", std::string(kCap + 1, 'o'), 8},
+                                         [] {
+                                             Entry e("broken.xml", "<x/>", 0);
+                                             e.corruptLocalSignature = true;
+                                             return e;
+                                         }(),
+                                         [] {
+                                             Entry e("liar.xml", "<x/>", 8);
+                                             e.extraCompressedSize =
+                                                 0x7fffffff; // its data would run past the archive
+                                             return e;
+                                         }(),
+                                     },
+                                     "prefix", std::string(2000, 'c'));
     CPaintManagerUI::SetResourcePath((Folder() + L"skin").c_str());
     CPaintManagerUI::SetResourceZip(bytes.data(), static_cast<unsigned int>(bytes.size()), L"");
     EXPECT_STREQ(CPaintManagerUI::GetResourceZip().GetData(), L"membuffer");
@@ -105,6 +111,7 @@ TEST_F(SkinTest, MemoryArchiveLookupFoldsCaseAndSeparatorsAndCapsMarkup) {
         {L"over.png", L"File too large"},
         {L"nothere.xml", L"Could not find ziped file"},
         {L"broken.xml", L"Could not unzip file"},
+        {L"liar.xml", L"Could not unzip file"}, // found, but its stored sizes are impossible
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));

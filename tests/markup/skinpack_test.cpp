@@ -1,3 +1,4 @@
+// Every file of skin/ read back through the start-up path.
 #include "tests/markup/markup_test_util.h"
 #include "ui/core/UIApplication.h"
 #include "ui/markup/UILanguage.h"

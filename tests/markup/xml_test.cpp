@@ -1,3 +1,4 @@
+// The XML wrappers over pugixml.
 #include "tests/markup/markup_test_util.h"
 #include "ui/markup/UIMarkup.h"
 

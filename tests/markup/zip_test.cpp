@@ -1,3 +1,4 @@
+// The zip reader: stored, deflated and encrypted entries, damaged archives.
 #include "tests/markup/zip_builder.h"
 #include "ui/markup/ZipArchive.h"
 
@@ -217,12 +218,17 @@ TEST(ZipArchive, EntryWhoseDataEndsEarlyFailsInsteadOfHanging) {
         std::string bytes = Build({e});
         auto zip = ZipArchive::OpenMemory(bytes.data(), bytes.size(), nullptr);
         ASSERT_NE(zip, nullptr);
+        // The entry is found either way; sizes that the archive cannot hold are marked as such, and
+        // the read fails like the read of data that ends early.
+        ZipEntryInfo info;
+        ASSERT_TRUE(zip->FindEntry(std::wstring(e.name.begin(), e.name.end()).c_str(), false, &info));
+        EXPECT_EQ(info.sizesPlausible, e.name == "cut.bin");
+        char buf[64];
+        DWORD written = 0;
+        EXPECT_EQ(zip->ReadEntry(info.index, buf, sizeof buf, &written),
+                  e.name == "cut.bin" ? ZipResult::MoreData : ZipResult::DataError);
         ZipResult r = ZipResult::Complete;
-        std::string got = ReadAll(*zip, std::wstring(e.name.begin(), e.name.end()).c_str(), false, &r);
-        // Sizes that the archive cannot hold hide the entry; data that ends early fails the read.
-        if (e.name == "cut.bin")
-            EXPECT_EQ(r, ZipResult::DataError);
-        else
-            EXPECT_EQ(got, "<missing>");
+        ReadAll(*zip, std::wstring(e.name.begin(), e.name.end()).c_str(), false, &r);
+        EXPECT_EQ(r, ZipResult::DataError);
     }
 }

@@ -1,3 +1,4 @@
+// The dialog builder: markup documents to control trees, resources and window attributes.
 #include "ui/markup/UIDlgBuilder.h"
 
 #include <cwchar>
@@ -276,13 +277,17 @@ CControlUI* CDialogBuilder::_Parse(CXmlNodeUI* pRoot, CControlUI* pParent, CPain
                 t_includes++;
                 CDialogBuilder builder;
                 builder.SetInstance(m_instance);
+                CControlUI* included;
                 if (m_pstrtype != nullptr) {
-                    builder.Create(STRINGorID(static_cast<UINT>(uiattr::ReadInt(sSource))), m_pstrtype,
-                                   m_pCallback, pManager, pParent);
+                    included = builder.Create(STRINGorID(static_cast<UINT>(uiattr::ReadInt(sSource))),
+                                              m_pstrtype, m_pCallback, pManager, pParent);
                 } else {
-                    builder.Create(STRINGorID(static_cast<LPCTSTR>(sSource)), nullptr, m_pCallback, pManager,
-                                   pParent);
+                    included = builder.Create(STRINGorID(static_cast<LPCTSTR>(sSource)), nullptr, m_pCallback,
+                                              pManager, pParent);
                 }
+                // With a parent the included controls belong to it. Without one they have nowhere to
+                // go and are not this level's result: destroyed like extra top-level controls.
+                if (pParent == nullptr) delete included;
             }
             continue;
         }

@@ -66,6 +66,8 @@ bool ReadZipEntry(LPCTSTR name, SkinFileData& data, DWORD cap, CUIString* error)
     entryName.Replace(L"\\", L"/");
     ZipEntryInfo info;
     if (!archive->FindEntry(entryName, true, &info)) return fail(L"Could not find ziped file");
+    // The entry is there but its data is bad; its declared size is not worth an allocation.
+    if (!info.sizesPlausible) return fail(L"Could not unzip file");
     if (info.uncompressedSize == 0) return fail(L"File is empty");
     if (cap != 0 && info.uncompressedSize > cap) return fail(L"File too large");
     if (!Allocate(data, info.uncompressedSize)) return fail(L"Could not unzip file");

@@ -1,3 +1,4 @@
+// The skin archive reader: end record, directory walk, stored and deflated entries, decryption.
 #include "ui/markup/ZipArchive.h"
 
 #include <zlib.h>
@@ -218,8 +219,9 @@ template <class Visit> bool ZipArchive::WalkDirectory(Visit visit) {
         e.localOffset = Le32(h + 42);
         size_t nameRead = std::min<size_t>(e.nameLength, kMaxName);
         if (!m_source->ReadExact(pos + kDirEntrySize, name, nameRead)) return false;
-        // An entry whose sizes cannot be true is never offered: readers size buffers by them.
-        if (Plausible(e) && visit(e, name, static_cast<size_t>(e.nameLength))) return true;
+        // Readers size buffers by the declared sizes: whether they can be true goes with them.
+        e.info.sizesPlausible = Plausible(e);
+        if (visit(e, name, static_cast<size_t>(e.nameLength))) return true;
         pos += kDirEntrySize + e.nameLength + extraLength + commentLength;
     }
     return false;
@@ -393,7 +395,7 @@ ZipResult ZipArchive::ReadEntry(int index, void* buffer, DWORD size, DWORD* writ
                          hit = e;
                          return true;
                      });
-        if (!found) return ZipResult::DataError;
+        if (!found || !hit.info.sizesPlausible) return ZipResult::DataError;
         ZipResult opened = OpenEntryAt(hit);
         if (opened != ZipResult::Complete) {
             CloseEntry();

@@ -12,6 +12,9 @@ struct ZipEntryInfo {
     int index = -1;
     DWORD compressedSize = 0;
     DWORD uncompressedSize = 0;
+    // False when the stored sizes cannot be true (data past the archive's end, more than deflate
+    // can expand to): the entry exists, but reading it fails and its size must not be trusted.
+    bool sizesPlausible = true;
     DWORD externalAttributes = 0;
     WORD dosTime = 0;
     WORD dosDate = 0;
@@ -39,10 +42,12 @@ public:
     uint64_t GetPrefix() const { return m_prefix; }
 
     // First entry whose stored name equals the name (UTF-8); ignoreCase folds ASCII letters only.
+    // A damaged entry is found too (see ZipEntryInfo::sizesPlausible).
     bool FindEntry(LPCWSTR name, bool ignoreCase, ZipEntryInfo* info);
     // Entry information by index; false when out of range or the directory is corrupt.
     bool GetEntry(int index, ZipEntryInfo* info);
-    // Reads (more of) an entry into the buffer. Reading the open entry again continues it.
+    // Reads (more of) an entry into the buffer. Reading the open entry again continues it. An
+    // entry whose sizes are impossible gives DataError.
     ZipResult ReadEntry(int index, void* buffer, DWORD size, DWORD* written);
 
     class Source;

@@ -1,3 +1,4 @@
+// Code pages, string comparison and case, wide printf formats.
 #include "ui/platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,11 @@ TEST(CodePages, Utf8ToWideMeasuresConvertsAndCountsTheTerminator) {
 
 TEST(CodePages, TooSmallBufferFailsWithInsufficientBuffer) {
     wchar_t buf[3];
-    SetLastError(0);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", -1, buf, 3), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     char out[4];
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u4e2d\u6587", -1, out, 4, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
@@ -51,7 +53,7 @@ TEST(CodePages, InvalidInputIsReplacedOrRejected) {
         int n = MultiByteToWideChar(CP_UTF8, 0, c.bytes, c.length, buf, 8);
         ASSERT_GE(n, 1) << c.bytes;
         EXPECT_EQ(buf[0], L'\uFFFD');
-        SetLastError(0);
+        SetLastError(0xdeadbeef);
         EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes, c.length, buf, 8), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
     }
@@ -67,6 +69,7 @@ TEST(CodePages, WideToUtf8RoundTripsAndJoinsSurrogatePairs) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, pair, -1, out, sizeof out, nullptr, nullptr), 5);
     EXPECT_STREQ(out, "\xF0\x9F\x98\x80");
     BOOL used = FALSE;
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"a", -1, out, sizeof out, "?", &used), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }

@@ -1,3 +1,4 @@
+// Bitmaps, fills and block transfers, and the seam the window layer draws through.
 #include "tests/platform/gdi/gdi_test_util.h"
 #include "ui/platform/gdi/surface.h"
 
@@ -34,7 +35,7 @@ TEST(DibSection, RejectsFormatsThePlatformDoesNotHave) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     void* bits = reinterpret_cast<void*>(1);
-    SetLastError(0);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
     EXPECT_EQ(bits, nullptr);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
@@ -217,12 +218,14 @@ TEST(Blit, BitBltWithinOneBitmapHandlesOverlap) {
 
 TEST(Seam, SurfaceDcDrawsIntoTheCallersSurfaceUnderTheSystemClip) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);
-    HDC dc = uiplatform::CreateSurfaceDC(s);
+    HDC dc = uiplatform::createSurfaceDC(s);
     ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(uiplatform::SurfaceOfDC(dc), s);
+    cairo_surface_t* held = uiplatform::referenceSurfaceOfDC(dc);
+    EXPECT_EQ(held, s);
+    cairo_surface_destroy(held);
     cairo_rectangle_int_t update{0, 0, 5, 10};
     cairo_region_t* sys = cairo_region_create_rectangle(&update);
-    uiplatform::SetDCSystemClip(dc, sys);
+    uiplatform::setDCSystemClip(dc, sys);
     cairo_region_destroy(sys);
     HRGN app = CreateRectRgn(0, 0, 10, 5);
     EXPECT_EQ(SelectClipRgn(dc, app), SIMPLEREGION);
@@ -244,11 +247,20 @@ TEST(Seam, SurfaceDcDrawsIntoTheCallersSurfaceUnderTheSystemClip) {
     // A window DC holds no bitmap.
     HBITMAP bm = CreateCompatibleBitmap(dc, 2, 2);
     EXPECT_EQ(SelectObject(dc, bm), nullptr);
-    EXPECT_NE(uiplatform::SurfaceOfBitmap(bm), nullptr);
-    EXPECT_NE(uiplatform::RegionOf(app), nullptr);
+    cairo_surface_t* pixels = uiplatform::referenceSurfaceOfBitmap(bm);
+    EXPECT_NE(pixels, nullptr);
+    cairo_region_t* copy = uiplatform::copyRegionOf(app);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(cairo_region_num_rectangles(copy), 1);
     DeleteObject(bm);
     DeleteObject(app);
     DeleteDC(dc);
+    // What the caller holds outlives the handles.
+    EXPECT_EQ(cairo_image_surface_get_width(pixels), 2);
+    cairo_surface_destroy(pixels);
+    cairo_region_destroy(copy);
+    EXPECT_EQ(uiplatform::referenceSurfaceOfBitmap(bm), nullptr);
+    EXPECT_EQ(uiplatform::copyRegionOf(app), nullptr);
     cairo_surface_destroy(s);
 }
 

@@ -1,3 +1,4 @@
+// AlphaBlend, StretchBlt modes and GradientFill, pixel by pixel.
 #include "tests/platform/gdi/gdi_test_util.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(AlphaBlend, RejectsSourceOutsideTheBitmapAndBadBlendFunctions) {
         {0, 0, 2, 2, BLENDFUNCTION{1, 0, 255, 0}}, {0, 0, 2, 2, BLENDFUNCTION{0, 1, 255, 0}},
     };
     for (const Case& c : cases) {
-        SetLastError(0);
+        SetLastError(0xdeadbeef);
         EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 2, 2, src.dc, c.x, c.y, c.w, c.h, c.f));
         EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
     }

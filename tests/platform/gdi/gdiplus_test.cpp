@@ -1,3 +1,4 @@
+// The GDI+ flat calls: rectangles, pens, string layout and measurement.
 #include "tests/platform/gdi/gdi_test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// PNG snapshots of DCs, bitmaps and raw images.
 #include "tests/platform/gdi/gdi_test_util.h"
 #include "ui/platform/host.h"
 

@@ -1,3 +1,4 @@
+// Regions and clipping.
 #include "tests/platform/gdi/gdi_test_util.h"
 
 #include <gtest/gtest.h>

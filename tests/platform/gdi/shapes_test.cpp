@@ -1,3 +1,4 @@
+// Pens, lines, rectangles and rounded rectangles.
 #include "tests/platform/gdi/gdi_test_util.h"
 
 #include <gtest/gtest.h>

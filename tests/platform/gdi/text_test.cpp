@@ -1,3 +1,4 @@
+// Fonts, metrics and DrawTextW/ExtTextOutW, checked through metrics and ink bounds.
 #include "tests/platform/gdi/gdi_test_util.h"
 #include "ui/platform/gdi/text.h"
 
@@ -92,8 +93,8 @@ TEST(Fonts, ChineseFaceNamesResolveToWenQuanYiMicroHei) {
         lf.lfHeight = -14;
         wcscpy(lf.lfFaceName, face);
         HFONT f = CreateFontIndirectW(&lf);
-        auto* font = uiplatform::gdi::asFont(f);
-        ASSERT_NE(font, nullptr);
+        auto font = uiplatform::gdi::asFont(f);
+        ASSERT_TRUE(font);
         PangoFont* loaded = pango_context_load_font(uiplatform::gdi::textContext(), font->desc);
         ASSERT_NE(loaded, nullptr);
         PangoFontDescription* d = pango_font_describe(loaded);

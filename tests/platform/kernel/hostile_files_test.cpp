@@ -148,3 +148,68 @@ TEST_F(HostileFiles, CorruptHivesReadAndRewrite) {
         EXPECT_EQ(data[0], 9);
     }
 }
+
+TEST_F(HostileFiles, UnreadableHiveFailsTheCallAndIsNeverReplaced) {
+    std::string folder = prefix_ + "/registry";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string hive = folder + "/HKEY_CURRENT_USER.reg";
+    // A hive that exists but cannot be opened for reading (a link to itself).
+    ASSERT_EQ(symlink("HKEY_CURRENT_USER.reg", hive.c_str()), 0);
+    HKEY key = nullptr;
+    LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &key, nullptr);
+    EXPECT_EQ(rc, ERROR_CANTREAD) << "an unreadable hive is not an empty one";
+    EXPECT_EQ(key, nullptr);
+    DWORD v = 1;
+    EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4),
+              rc);
+    DWORD size = sizeof v;
+    EXPECT_EQ(RegQueryValueExW(HKEY_CURRENT_USER, L"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+              rc);
+    struct stat st {};
+    ASSERT_EQ(lstat(hive.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the hive was replaced";
+}
+
+TEST_F(HostileFiles, LinesTheReaderDoesNotKnowSurviveASave) {
+    std::string folder = prefix_ + "/registry";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string hive = folder + "/HKEY_CURRENT_USER.reg";
+    const std::string keep[] = {
+        "; a comment someone wrote",
+        "\"future\"=qword:0000000000000001",
+        "garbage \xff\xfe line",
+        "\"huge\"=sz:4000000000:\"x\"",
+        "[unterminated",
+    };
+    std::string text = "[Software\\T]\n";
+    for (const std::string& line : keep)
+        text += line + "\n";
+    text += "\"ok\"=dword:0000002a\n[Software\\Other]\n\"later\"=unknown:1\n";
+    writeText(hive, text);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    DWORD v = 7;
+    ASSERT_EQ(RegSetValueExW(key, L"new", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // Each line stays in its key, in its place among the values.
+    std::string after = readText(hive);
+    size_t start = after.find("[Software\\T]\n");
+    ASSERT_NE(start, std::string::npos) << after;
+    std::string section = after.substr(start, after.find("\n\n[", start) - start); // keys are apart
+    std::string expected = "[Software\\T]\n";
+    for (const std::string& line : keep)
+        expected += line + "\n";
+    expected += "\"ok\"=dword:0000002a\n\"new\"=dword:00000007\n";
+    while (!section.empty() && section.back() == '\n')
+        section.pop_back();
+    EXPECT_EQ(section + "\n", expected);
+    EXPECT_NE(after.find("[Software\\Other]\n\"later\"=unknown:1\n"), std::string::npos) << after;
+
+    // Profile files: a line in bytes the reader cannot decode is written back as it was.
+    writeText(host(), "[S]\nraw=\xff\xfe\xc3\n; note \xe9t\xe9\nk=1\n[T]\nx=2\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"T", L"x", L"3", file));
+    EXPECT_EQ(readText(host()), "[S]\nraw=\xff\xfe\xc3\n; note \xe9t\xe9\nk=1\n[T]\nx=3\n");
+}

@@ -1,3 +1,4 @@
+// Module names, run-time exports and embedded resources.
 #include "kernel_test_support.h"
 #include "ui/platform/kernel/modules.h"
 
@@ -41,8 +42,10 @@ TEST_F(Resources, EmbeddedFileReadsBackThroughTheResourceCalls) {
     ASSERT_NE(listing, nullptr);
     EXPECT_GT(SizeofResource(nullptr, listing), 0u);
 
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(131), L"ZIPRES"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(130), L"PNG"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
     EXPECT_EQ(LoadResource(nullptr, nullptr), nullptr);
@@ -64,13 +67,14 @@ TEST_F(Resources, RegisteredBytesAreFoundAndReplaced) {
 }
 
 TEST_F(Modules, LayerModulesResolveToRegisteredFunctions) {
-    uiplatform::RegisterModuleExport(L"TestLayer.dll", "Answer", layerFunction);
+    uiplatform::registerModuleExport(L"TestLayer.dll", "Answer", layerFunction);
     for (const wchar_t* name : {L"testlayer.dll", L"TESTLAYER", L"C:\\Windows\\System32\\TestLayer.DLL"}) {
         HMODULE m = LoadLibraryW(name);
         ASSERT_NE(m, nullptr) << name;
         FARPROC fn = GetProcAddress(m, "Answer");
         ASSERT_NE(fn, nullptr);
         EXPECT_EQ(fn(), 1234);
+        SetLastError(0xdeadbeef);
         EXPECT_EQ(GetProcAddress(m, "Missing"), nullptr);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
         EXPECT_EQ(GetModuleHandleW(name), m);
@@ -89,11 +93,14 @@ TEST_F(Modules, HostLibrariesLoadThroughTheDynamicLoader) {
     EXPECT_GT(GetModuleFileNameW(libm, path, MAX_PATH), 0u);
     EXPECT_EQ(std::wstring(path).rfind(L"Z:\\", 0), 0u);
     EXPECT_TRUE(FreeLibrary(libm));
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(FreeLibrary(libm)); // the handle is gone
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(LoadLibraryW(L"no-such-library.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(GetModuleHandleW(L"no-such-library.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }

@@ -1,3 +1,4 @@
+// Starting programs, pipes, waits and exit codes.
 #include "kernel_test_support.h"
 
 #include <chrono>
@@ -90,7 +91,7 @@ TEST_F(Processes, StartFailuresGiveWindowsErrors) {
     for (auto& c : cases) {
         HANDLE r, w;
         PROCESS_INFORMATION pi{};
-        SetLastError(0);
+        SetLastError(0xdeadbeef);
         EXPECT_FALSE(start(c.commandLine, r, w, pi, c.directory))
             << std::string(c.commandLine.begin(), c.commandLine.end());
         EXPECT_EQ(GetLastError(), c.error) << std::string(c.commandLine.begin(), c.commandLine.end());
@@ -144,6 +145,7 @@ TEST_F(Processes, LongRunningChildIsTerminatedAndReaped) {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
     ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 7u);
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(TerminateProcess(pi.hProcess, 0)); // already ended
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
@@ -156,6 +158,7 @@ TEST_F(Processes, LongRunningChildIsTerminatedAndReaped) {
     CloseHandle(pi.hThread);
     CloseHandle(r);
     CloseHandle(w);
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(TerminateProcess(pi.hProcess, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
@@ -195,6 +198,7 @@ TEST_F(Processes, PipePeekReadAndBrokenEnds) {
     EXPECT_EQ(left, 0u);
     ASSERT_TRUE(ReadFile(r, buf, sizeof buf, &n, nullptr)); // the peek consumed nothing
     EXPECT_EQ(std::string(buf, n), "abcdef");
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(PeekNamedPipe(w, nullptr, 0, nullptr, &avail, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
@@ -202,8 +206,10 @@ TEST_F(Processes, PipePeekReadAndBrokenEnds) {
     CloseHandle(w);
     ASSERT_TRUE(ReadFile(r, buf, sizeof buf, &n, nullptr)); // data left after the writer went
     EXPECT_EQ(std::string(buf, n), "xy");
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(PeekNamedPipe(r, nullptr, 0, nullptr, &avail, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(ReadFile(r, buf, sizeof buf, &n, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
     CloseHandle(r);
@@ -211,6 +217,7 @@ TEST_F(Processes, PipePeekReadAndBrokenEnds) {
     // Writing to a pipe whose reader is gone fails instead of killing the process.
     ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
     CloseHandle(r);
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(WriteFile(w, "z", 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
     CloseHandle(w);
@@ -294,6 +301,7 @@ TEST_F(Processes, NamedMutexIsSharedWithOtherProcesses) {
     EXPECT_EQ(readText(work() + "/first"), "1 0\n");
 
     // Held by the child: a valid handle and ERROR_ALREADY_EXISTS, as for a second instance.
+    SetLastError(0xdeadbeef);
     HANDLE mine = CreateMutexW(nullptr, FALSE, L"kernel-test-instance");
     EXPECT_NE(mine, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
@@ -301,6 +309,7 @@ TEST_F(Processes, NamedMutexIsSharedWithOtherProcesses) {
 
     // Once the holder dies, the name is free again.
     endChild(holder);
+    SetLastError(0xdeadbeef);
     mine = CreateMutexW(nullptr, FALSE, L"kernel-test-instance");
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(GetLastError(), 0u);

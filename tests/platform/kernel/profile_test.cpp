@@ -1,3 +1,4 @@
+// Profile strings (INI files).
 #include "kernel_test_support.h"
 
 #include <vector>
@@ -47,6 +48,7 @@ TEST_F(Profile, UpdatesKeepEverythingElse) {
 }
 
 TEST_F(Profile, MissingFileIsCreatedMissingFolderFails) {
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(WritePrivateProfileStringW(L"Language", L"LanguageType", L"1", file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(exists(driveC() + "/velmio"));
@@ -60,6 +62,7 @@ TEST_F(Profile, MissingFileIsCreatedMissingFolderFails) {
     ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"v", L"bare.ini"));
     EXPECT_EQ(readText(driveC() + "/windows/bare.ini"), "[s]\nk=v\n");
 
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(WritePrivateProfileStringW(nullptr, L"k", L"v", file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, file)); // only a flush
@@ -68,6 +71,7 @@ TEST_F(Profile, MissingFileIsCreatedMissingFolderFails) {
 TEST_F(Profile, ReadingDefaultsListsAndTruncation) {
     DWORD n = 0;
     // Missing file: the default, with trailing blanks removed.
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(get(L"s", L"k", L"fallback  ", 256, &n), L"fallback");
     EXPECT_EQ(n, 8u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

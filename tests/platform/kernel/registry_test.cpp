@@ -1,3 +1,4 @@
+// The file-backed registry.
 #include "kernel_test_support.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Special folders, ShellExecuteW and COM start-up.
 #include "kernel_test_support.h"
 
 #include <unistd.h>

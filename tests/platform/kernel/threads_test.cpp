@@ -1,6 +1,12 @@
+// Threads, mutexes across threads and processes, and the private runtime folder.
 #include "kernel_test_support.h"
 
 #include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 
 using kerneltest::KernelTest;
 
@@ -37,8 +43,10 @@ TEST_F(Threads, ThreadHandlesAreWaitable) {
     EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_OBJECT_0)); // stays signalled
     EXPECT_TRUE(CloseHandle(t));
 
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
@@ -62,6 +70,7 @@ TEST_F(Threads, MutexOwnershipRecursionAndAbandonment) {
     EXPECT_EQ(shared.waitResult, static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(ReleaseMutex(m));
     EXPECT_TRUE(ReleaseMutex(m));
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(ReleaseMutex(m));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
 
@@ -79,9 +88,11 @@ TEST_F(Threads, MutexOwnershipRecursionAndAbandonment) {
 }
 
 TEST_F(Threads, NamedMutexInOneProcess) {
+    SetLastError(0xdeadbeef);
     HANDLE a = CreateMutexW(nullptr, FALSE, L"kernel-test-one");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GetLastError(), 0u);
+    SetLastError(0xdeadbeef);
     HANDLE b = CreateMutexW(nullptr, TRUE, L"kernel-test-one"); // opens it; does not take it
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
@@ -92,6 +103,7 @@ TEST_F(Threads, NamedMutexInOneProcess) {
     CloseHandle(a);
     CloseHandle(b);
     // With every handle closed the name is free again.
+    SetLastError(0xdeadbeef);
     HANDLE c = CreateMutexW(nullptr, FALSE, L"Local\\kernel-test-one");
     EXPECT_EQ(GetLastError(), 0u);
     CloseHandle(c);
@@ -172,6 +184,126 @@ TEST_F(Threads, ComStartUpIsCountedPerThread) {
     CloseHandle(t);
     EXPECT_EQ(other, S_OK);
     CoUninitialize();
+}
+
+} // namespace
+
+namespace {
+
+class RuntimeFolder : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        const char* old = getenv("TMPDIR");
+        oldTmp_ = old ? old : "";
+        tmp_ = root_ + "/tmp";
+        ASSERT_EQ(mkdir(tmp_.c_str(), 0755), 0);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldTmp_.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", oldTmp_.c_str(), 1);
+        KernelTest::TearDown();
+    }
+    std::string privateFolder() const { return tmp_ + "/uiplatform-" + std::to_string(getuid()); }
+    static size_t entries(const std::string& folder) {
+        size_t n = 0;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                n += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return n;
+    }
+    std::string tmp_, oldTmp_;
+};
+
+TEST_F(RuntimeFolder, WithoutARuntimeDirectoryAPrivateFolderIsMadeForTheUser) {
+    unsetenv("XDG_RUNTIME_DIR");
+    HANDLE m = CreateMutexW(nullptr, FALSE, L"private-folder-test");
+    ASSERT_NE(m, nullptr);
+    struct stat st {};
+    ASSERT_EQ(lstat(privateFolder().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_GT(entries(privateFolder()), 0u) << "the lock files live there";
+    CloseHandle(m);
+}
+
+TEST_F(RuntimeFolder, FoldersOthersCouldWriteOrOwnAreRefused) {
+    // A runtime directory anyone may write to is not used; nor is a fallback folder that is
+    // open to others, a link, or not a folder.
+    std::string shared = root_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+    std::string elsewhere = root_ + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"open to others",
+         [&] {
+             mkdir(privateFolder().c_str(), 0700);
+             chmod(privateFolder().c_str(), 0777);
+         }},
+        {"a link", [&] { (void)symlink(elsewhere.c_str(), privateFolder().c_str()); }},
+        {"a file", [&] { writeText(privateFolder(), ""); }},
+        {"owned by another user",
+         [&] {
+             mkdir(privateFolder().c_str(), 0700);
+             if (getuid() == 0)
+                 (void)chown(privateFolder().c_str(), 65534, 65534);
+             else
+                 chmod(privateFolder().c_str(), 0770); // without root: at least not private
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"refused"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(entries(shared), 0u) << "nothing was put into the shared folder";
+        EXPECT_EQ(entries(elsewhere), 0u);
+        unlink(privateFolder().c_str());
+        rmdir(privateFolder().c_str());
+    }
+}
+
+TEST_F(RuntimeFolder, AHeldGuardLockTimesOutInsteadOfBlockingForever) {
+    HANDLE first = CreateMutexW(nullptr, FALSE, L"guarded");
+    ASSERT_NE(first, nullptr);
+    CloseHandle(first);
+    // Another holder of the guard lock that never lets go.
+    std::string folder = getenv("XDG_RUNTIME_DIR");
+    std::string guard;
+    DIR* d = opendir((folder + "/uiplatform").c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d))
+        if (strstr(e->d_name, "mutex-guard")) guard = folder + "/uiplatform/" + e->d_name;
+    closedir(d);
+    ASSERT_FALSE(guard.empty());
+    int fd = open(guard.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ULONGLONG start = GetTickCount64();
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"blocked"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_LT(GetTickCount64() - start, 30000u);
+    close(fd);
+    HANDLE later = CreateMutexW(nullptr, FALSE, L"blocked");
+    EXPECT_NE(later, nullptr);
+    CloseHandle(later);
 }
 
 } // namespace

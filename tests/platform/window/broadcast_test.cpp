@@ -10,15 +10,6 @@
 using namespace wintest;
 namespace host = uiplatform::host;
 
-// Runs only inside the second process that the test below starts.
-TEST(BroadcastHelper, SendActivation) {
-    if (!getenv("UIPLATFORM_TEST_BROADCAST_CHILD")) GTEST_SKIP() << "helper of BroadcastTest";
-    UINT msg = RegisterWindowMessageW(L"velmio Test Instance");
-    ASSERT_NE(msg, 0u);
-    DWORD recipients = BSM_APPLICATIONS;
-    EXPECT_GT(BroadcastSystemMessageW(BSF_NOHANG, &recipients, msg, 5, 6), 0);
-}
-
 TEST_F(WindowTest, RegisteredMessageBroadcastByASecondProcessReachesTheFirst) {
     char dirTemplate[] = "/tmp/uiplatform-bcast-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
@@ -34,8 +25,7 @@ TEST_F(WindowTest, RegisteredMessageBroadcastByASecondProcessReachesTheFirst) {
 
     pid_t child = fork();
     if (child == 0) {
-        setenv("UIPLATFORM_TEST_BROADCAST_CHILD", "1", 1);
-        execl("/proc/self/exe", "broadcast-child", "--gtest_filter=BroadcastHelper.SendActivation", nullptr);
+        execl(BROADCAST_SENDER, BROADCAST_SENDER, "velmio Test Instance", nullptr);
         _exit(127);
     }
     ASSERT_GT(child, 0);

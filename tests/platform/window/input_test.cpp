@@ -41,12 +41,20 @@ TEST_F(WindowTest, MouseMessagesCarryClientCoordinatesAndKeyState) {
     // DefWindowProcW turns the right button release into a context menu request (screen point).
     EXPECT_EQ(got[5].msg, static_cast<UINT>(WM_CONTEXTMENU));
     EXPECT_EQ(got[5].lParam, MAKELPARAM(150, 130));
-    // Hit test and cursor come before the mouse message.
-    auto first = MessagesOf(hwnd, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE});
-    ASSERT_GE(first.size(), 3u);
-    EXPECT_EQ(first[0], static_cast<UINT>(WM_NCHITTEST));
-    EXPECT_EQ(first[1], static_cast<UINT>(WM_SETCURSOR));
-    EXPECT_EQ(first[2], static_cast<UINT>(WM_MOUSEMOVE));
+    // Hit test (screen point) and cursor (the hit and the mouse message) come before each
+    // mouse message (client point and key state).
+    EXPECT_TRUE(SequenceIs(
+        hwnd, {{WM_NCHITTEST, 0, MAKELPARAM(150, 130)},
+               {WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)},
+               {WM_MOUSEMOVE, 0, MAKELPARAM(50, 30)},
+               {WM_NCHITTEST, 0, MAKELPARAM(150, 130)},
+               {WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+               {WM_NCHITTEST, 0, MAKELPARAM(150, 130)},
+               {WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_LBUTTONUP)},
+               {WM_NCHITTEST, 0, MAKELPARAM(150, 130)},
+               {WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_RBUTTONDOWN)},
+               {WM_NCHITTEST, 0, MAKELPARAM(150, 130)},
+               {WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_RBUTTONUP)}}));
     POINT pt;
     GetCursorPos(&pt);
     EXPECT_EQ(pt.x, 150);
@@ -72,10 +80,15 @@ TEST_F(WindowTest, DoubleClicksOnlyForDblClkClasses) {
     for (int i = 0; i < 2; ++i)
         host::InjectClick(250, 50);
     host::RunUntilIdle();
-    std::vector<UINT> a = MessagesOf(dbl, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
-    std::vector<UINT> b = MessagesOf(plain, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
-    EXPECT_EQ(a, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
-    EXPECT_EQ(b, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    const LPARAM at = MAKELPARAM(50, 50);
+    EXPECT_TRUE(SequenceIs(dbl, {{WM_LBUTTONDOWN, MK_LBUTTON, at},
+                                 {WM_LBUTTONUP, 0, at},
+                                 {WM_LBUTTONDBLCLK, MK_LBUTTON, at},
+                                 {WM_LBUTTONUP, 0, at}}));
+    EXPECT_TRUE(SequenceIs(plain, {{WM_LBUTTONDOWN, MK_LBUTTON, at},
+                                   {WM_LBUTTONUP, 0, at},
+                                   {WM_LBUTTONDOWN, MK_LBUTTON, at},
+                                   {WM_LBUTTONUP, 0, at}}));
     // A click after the double-click time is a plain click again.
     Log().clear();
     Sleep(GetDoubleClickTime() + 50);
@@ -113,6 +126,7 @@ TEST_F(WindowTest, CaptureKeepsMouseMessagesAfterThePointerLeaves) {
     EXPECT_EQ(moves[2].lParam, MAKELPARAM(600, 500));
     EXPECT_EQ(moves[3].msg, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(moves[4].msg, static_cast<UINT>(WM_CAPTURECHANGED));
+    EXPECT_EQ(moves[4].lParam, 0) << "released: no window takes the capture";
     EXPECT_EQ(Count(other, WM_MOUSEMOVE), 1u);
     EXPECT_EQ(GetCapture(), nullptr);
     DestroyWindow(hwnd);

@@ -1,6 +1,8 @@
 // Creation, showing and destruction: which messages arrive, in which order.
 #include "window_test_util.h"
 
+#include <climits>
+
 using namespace wintest;
 
 TEST_F(WindowTest, CreationSendsMessagesInWin32Order) {
@@ -14,20 +16,18 @@ TEST_F(WindowTest, CreationSendsMessagesInWin32Order) {
     ASSERT_NE(hwnd, nullptr);
     std::vector<UINT> expected{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
     EXPECT_EQ(MessagesOf(hwnd), expected);
+    EXPECT_TRUE(SequenceIs(hwnd, {{WM_GETMINMAXINFO, 0},
+                                  {WM_NCCREATE, 0},
+                                  {WM_NCCALCSIZE, FALSE},
+                                  {WM_CREATE, 0},
+                                  {WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200)},
+                                  {WM_MOVE, 0, MAKELPARAM(10, 20)}}));
     // lpCreateParams reaches both creation messages.
     ASSERT_EQ(seen.size(), 2u);
     for (auto& cs : seen) {
         EXPECT_EQ(cs.lpCreateParams, &marker);
         EXPECT_EQ(cs.cx, 300);
         EXPECT_EQ(cs.cy, 200);
-    }
-    for (auto& l : Log()) {
-        if (l.msg == WM_SIZE) {
-            EXPECT_EQ(l.lParam, MAKELPARAM(300, 200));
-        }
-        if (l.msg == WM_MOVE) {
-            EXPECT_EQ(l.lParam, MAKELPARAM(10, 20));
-        }
     }
     DestroyWindow(hwnd);
 }
@@ -62,6 +62,15 @@ TEST_F(WindowTest, ShowActivatesAndFocusesInOrder) {
     std::vector<UINT> expected{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP,     WM_NCACTIVATE,
                                WM_ACTIVATE,   WM_SETFOCUS,          WM_WINDOWPOSCHANGED};
     EXPECT_EQ(MessagesOf(hwnd), expected);
+    // Shown (not by its parent), the application becomes active on this thread, nothing was
+    // active or focused before.
+    EXPECT_TRUE(SequenceIs(hwnd, {{WM_SHOWWINDOW, TRUE, 0},
+                                  {WM_WINDOWPOSCHANGING, 0},
+                                  {WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(GetCurrentThreadId())},
+                                  {WM_NCACTIVATE, TRUE, 0},
+                                  {WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0},
+                                  {WM_SETFOCUS, 0, 0},
+                                  {WM_WINDOWPOSCHANGED, 0}}));
     EXPECT_EQ(GetActiveWindow(), hwnd);
     EXPECT_EQ(GetFocus(), hwnd);
     EXPECT_TRUE(IsWindowVisible(hwnd));
@@ -73,6 +82,10 @@ TEST_F(WindowTest, ShowActivatesAndFocusesInOrder) {
     EXPECT_EQ(hidden[0], static_cast<UINT>(WM_SHOWWINDOW));
     EXPECT_EQ(hidden[1], static_cast<UINT>(WM_WINDOWPOSCHANGING));
     EXPECT_EQ(hidden[2], static_cast<UINT>(WM_WINDOWPOSCHANGED));
+    EXPECT_TRUE(SequenceIs(hwnd, {{WM_SHOWWINDOW, FALSE, 0},
+                                  {WM_NCACTIVATE, FALSE, 0},
+                                  {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0},
+                                  {WM_KILLFOCUS, 0, 0}}));
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_FALSE(IsWindowVisible(hwnd));
     DestroyWindow(hwnd);
@@ -116,9 +129,8 @@ TEST_F(WindowTest, CloseDestroysByDefault) {
     HWND hwnd = Make(0, 0, 100, 100);
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(hwnd));
-    auto seq = MessagesOf(nullptr, {WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY});
-    std::vector<UINT> expected{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY, WM_NCDESTROY};
-    EXPECT_EQ(seq, expected);
+    EXPECT_TRUE(SequenceIs(
+        hwnd, {{WM_SYSCOMMAND, SC_CLOSE, 0}, {WM_CLOSE, 0, 0}, {WM_DESTROY, 0, 0}, {WM_NCDESTROY, 0, 0}}));
 }
 
 TEST_F(WindowTest, ClassRegistrationAndWindowData) {
@@ -126,6 +138,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = L"recordingwindow";
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(RegisterClassExW(&wc), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
     WNDCLASSEXW info{};
@@ -133,6 +146,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     EXPECT_EQ(info.lpfnWndProc, &RecordingProc);
     EXPECT_TRUE(GetClassInfoExW(nullptr, L"tooltips_class32", &info));
     EXPECT_FALSE(GetClassInfoExW(nullptr, L"NoSuchClass", &info));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
@@ -145,6 +159,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     SetWindowLongW(hwnd, GWL_STYLE, (style & ~WS_CAPTION) | WS_CLIPCHILDREN);
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_STYLE) & WS_CLIPCHILDREN);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RecordingProc));
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(GetWindowLongW(hwnd, 4000), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
     int value = 5;
@@ -157,6 +172,7 @@ TEST_F(WindowTest, ClassRegistrationAndWindowData) {
     EXPECT_EQ(GetWindowTextW(hwnd, text, 3), 2);
     EXPECT_STREQ(text, L"Ti");
     DestroyWindow(hwnd);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
@@ -275,4 +291,56 @@ TEST_F(WindowTest, FocusMovesWithKillFocusBeforeSetFocus) {
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_EQ(SetFocus(b), nullptr);
     DestroyWindow(top);
+}
+
+TEST_F(WindowTest, ExtremeCoordinatesAreClampedInsteadOfOverflowing) {
+    const int limit = 1 << 27; // the coordinate space of GDI
+    HWND hwnd = Make(INT_MAX - 10, INT_MIN + 5, 100, INT_MAX);
+    ASSERT_NE(hwnd, nullptr);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(hwnd, &r));
+    EXPECT_EQ(r.left, limit);
+    EXPECT_EQ(r.top, -limit);
+    EXPECT_EQ(r.right, limit + 100);
+    EXPECT_EQ(r.bottom, 0);
+    struct Case {
+        int x, y, cx, cy;
+        RECT expected;
+    } cases[] = {
+        {INT_MAX - 10, 0, 100, 10, {limit, 0, limit + 100, 10}},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, {-limit, -limit, 0, 0}},
+        {0, 0, INT_MAX, INT_MAX, {0, 0, limit, limit}},
+        {limit - 1, 0, limit, 1, {limit - 1, 0, 2 * limit - 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.cx << "x" << c.cy);
+        ASSERT_TRUE(SetWindowPos(hwnd, nullptr, c.x, c.y, c.cx, c.cy, SWP_NOZORDER | SWP_NOACTIVATE));
+        GetWindowRect(hwnd, &r);
+        EXPECT_TRUE(EqualRect(&r, &c.expected))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+    // A window far larger than any backing store can be shown, painted and read back.
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, -10, -10, INT_MAX, 60, SWP_NOZORDER | SWP_NOACTIVATE));
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    uiplatform::host::RunUntilIdle();
+    HDC dc = GetDC(hwnd);
+    ASSERT_NE(dc, nullptr);
+    RECT corner{0, 0, 40, 40};
+    FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(uiplatform::host::WindowPixel(hwnd, 20, 20), 0xff808080u);
+    EXPECT_EQ(uiplatform::host::ScreenPixel(20, 20), 0xff808080u) << "the window starts at -10,-10";
+    // A child far out in a parent far out: screen coordinates stay defined.
+    HWND child = Make(INT_MAX, INT_MAX, INT_MAX, INT_MAX, WS_CHILD | WS_VISIBLE, 0, hwnd);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_GE(r.right, r.left);
+    POINT p{INT_MAX, INT_MIN};
+    EXPECT_TRUE(ClientToScreen(child, &p));
+    // The rectangle helpers wrap the way Windows' 32-bit arithmetic does, without undefined behaviour.
+    RECT w{INT_MAX - 1, 0, INT_MAX, 1};
+    EXPECT_TRUE(OffsetRect(&w, 2, 0));
+    EXPECT_EQ(w.left, INT_MIN);
+    EXPECT_TRUE(InflateRect(&w, INT_MAX, 0));
+    DestroyWindow(hwnd);
 }

@@ -2,6 +2,7 @@
 #include "window_test_util.h"
 
 #include <cairo.h>
+#include <climits>
 #include <unistd.h>
 
 #include <cstdio>
@@ -265,5 +266,47 @@ TEST_F(WindowTest, SnapshotsWritePngFilesOfTheScreenAndOfAWindow) {
     remove(screen.c_str());
     remove(window.c_str());
     rmdir(dir);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(WindowTest, UpdateLayeredWindowRefusesASourceOutsideTheBitmap) {
+    HWND hwnd = Make(0, 0, 4, 2, WS_POPUP, WS_EX_LAYERED);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    // A bottom-up source: its first row in memory is the bottom row on screen.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 6;
+    bi.bmiHeader.biHeight = 3;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < 18; ++i)
+        px[i] = 0xff000000u | static_cast<uint32_t>(i);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    SIZE size{4, 2};
+    // The last position that fits: columns 2..5, screen rows 1..2 (memory rows 1..0).
+    POINT fits{2, 1};
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, mem, &fits, 0, &blend, ULW_ALPHA));
+    EXPECT_EQ(host::WindowPixel(hwnd, 0, 0), 0xff000000u | (6 + 2));
+    EXPECT_EQ(host::WindowPixel(hwnd, 3, 1), 0xff000000u | 5);
+    const POINT outside[] = {
+        {3, 0},       {0, 2},      {-1, 0}, {0, -1}, {INT_MAX - 1, 0}, {0, INT_MAX - 1}, {INT_MAX, INT_MAX},
+        {INT_MIN, 0}, {0, INT_MIN}};
+    for (POINT p : outside) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, mem, &p, 0, &blend, ULW_ALPHA));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    // The refused calls left the window's pixels alone.
+    EXPECT_EQ(host::WindowPixel(hwnd, 0, 0), 0xff000000u | (6 + 2));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
     DestroyWindow(hwnd);
 }

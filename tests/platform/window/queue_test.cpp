@@ -56,6 +56,7 @@ TEST_F(WindowTest, PeekNoRemoveAndFilters) {
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP + 1));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_APP, WM_APP + 10, PM_REMOVE));
     EXPECT_EQ(GetMessageW(&msg, reinterpret_cast<HWND>(0x1234), 0, 0), -1);
+    SetLastError(0xdeadbeef);
     EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(0x1234), WM_APP, 0, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     DestroyWindow(a);
@@ -198,5 +199,87 @@ TEST_F(WindowTest, PaintComesOnceForTwoInvalidationsAndStopsWhenValidated) {
     Log().clear();
     host::RunUntilIdle();
     EXPECT_EQ(Count(hwnd, WM_PAINT), 0u);
+    DestroyWindow(hwnd);
+}
+
+TEST_F(WindowTest, SendMessageTimeoutReturnsAtItsDeadlineWhileTheReceiverIsBusy) {
+    std::atomic<HWND> theirs{nullptr};
+    std::atomic<bool> handling{false}, done{false};
+    std::thread worker([&] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_APP + 9) {
+                *reinterpret_cast<std::atomic<bool>*>(w) = true;
+                Sleep(1500); // busy far longer than the sender waits
+                return 77;
+            }
+            return DefWindowProcW(h, m, w, l);
+        };
+        wc.lpszClassName = L"SlowWindow";
+        RegisterClassExW(&wc);
+        HWND h =
+            CreateWindowExW(0, L"SlowWindow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        theirs = h;
+        MSG msg;
+        while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        DestroyWindow(h);
+    });
+    while (!theirs)
+        Sleep(1);
+    DWORD_PTR result = 12345;
+    ULONGLONG start = GetTickCount64();
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(SendMessageTimeoutW(theirs, WM_APP + 9, reinterpret_cast<WPARAM>(&handling), 0, SMTO_NORMAL,
+                                  200, &result),
+              0);
+    ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_TRUE(handling.load()) << "the receiver had started on the message";
+    EXPECT_EQ(result, 12345u) << "the late reply never reaches the caller";
+    EXPECT_LT(waited, 1200u);
+    // The receiver finishes on its own time; a later send is answered normally.
+    result = 0;
+    EXPECT_EQ(SendMessageTimeoutW(theirs, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result), 1);
+    done = true;
+    PostMessageW(theirs, WM_NULL, 0, 0);
+    worker.join();
+}
+
+TEST_F(WindowTest, ForgedTimerMessagesCallNoProcedure) {
+    HWND hwnd = Make(0, 0, 10, 10);
+    static int real, forged;
+    real = forged = 0;
+    TIMERPROC realProc = [](HWND, UINT, UINT_PTR, DWORD) { ++real; };
+    TIMERPROC forgedProc = [](HWND, UINT, UINT_PTR, DWORD) { ++forged; };
+    ASSERT_EQ(SetTimer(hwnd, 5, 1000, realProc), 1u);
+    ASSERT_EQ(SetTimer(hwnd, 6, 1000, nullptr), 1u);
+    struct Case {
+        UINT_PTR id;
+        TIMERPROC proc;
+    } cases[] = {
+        {5, forgedProc}, // an existing timer, another procedure
+        {6, forgedProc}, // an existing timer without procedure
+        {7, forgedProc}, // no such timer
+    };
+    for (const Case& c : cases) {
+        MSG msg{hwnd, WM_TIMER, c.id, reinterpret_cast<LPARAM>(c.proc), GetTickCount(), {}};
+        DispatchMessageW(&msg);
+    }
+    EXPECT_EQ(forged, 0);
+    MSG genuine{hwnd, WM_TIMER, 5, reinterpret_cast<LPARAM>(realProc), GetTickCount(), {}};
+    DispatchMessageW(&genuine);
+    EXPECT_EQ(real, 1);
+    Log().clear();
+    // Without a procedure the window's own procedure gets the message, wParam and lParam as sent.
+    MSG plain{hwnd, WM_TIMER, 6, 0, GetTickCount(), {}};
+    DispatchMessageW(&plain);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Log()[0].msg, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(Log()[0].wParam, 6u);
+    EXPECT_EQ(Log()[0].lParam, 0);
+    KillTimer(hwnd, 5);
+    KillTimer(hwnd, 6);
     DestroyWindow(hwnd);
 }

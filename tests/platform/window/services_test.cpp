@@ -27,6 +27,7 @@ TEST_F(WindowTest, FolderChooserAnswersWhatTheTestSet) {
     bi.pszDisplayName = display;
     bi.lpszTitle = L"Choose";
     bi.ulFlags = BIF_RETURNFSANCESTORS;
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(SHBrowseForFolderW(&bi), nullptr); // no answer: a clear failure
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     host::SetFolderChooserAnswer(L"C:\\Program Files\\Quorvel");
@@ -104,6 +105,7 @@ TEST_F(WindowTest, IconsFromEmbeddedResourcesAndSystemCursors) {
     HICON big = static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(131), IMAGE_ICON, 32, 32, 0));
     ASSERT_NE(big, nullptr);
+    SetLastError(0xdeadbeef);
     EXPECT_EQ(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(132), IMAGE_ICON, 32, 32, 0), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
     HWND hwnd = Make(0, 0, 10, 10);
@@ -147,5 +149,61 @@ TEST_F(WindowTest, CaretIsDrawnOverTheWindowWhileShown) {
     EXPECT_EQ(host::ScreenPixel(5, 6) & 0xffffff, 0xffffffu);
     EXPECT_TRUE(DestroyCaret());
     EXPECT_FALSE(DestroyCaret());
+    DestroyWindow(hwnd);
+}
+
+TEST_F(WindowTest, ForgedAndStaleIconAndCursorHandlesFailCleanly) {
+    // A 1x1 32-bit .ico file.
+    static const unsigned char ico[] = {
+        0,  0, 1, 0, 1, 0,                                               // header: one image
+        1,  1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0,  0,             // entry: 1x1, 48 bytes at 22
+        40, 0, 0, 0, 1, 0, 0,  0, 2,  0, 0, 0, 1,  0, 32, 0, 0, 0, 0, 0, // BITMAPINFOHEADER
+        0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0,  0, 0,  0, 0, 0, 0, 0, 0, 0, 255, 255, // the pixel: red
+        0,  0, 0, 0};
+    uiplatform::RegisterResource(RT_GROUP_ICON, MAKEINTRESOURCEW(140), ico, sizeof ico);
+    HICON icon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(140), IMAGE_ICON, 0, 0, 0));
+    ASSERT_NE(icon, nullptr);
+    HWND hwnd = Make(0, 0, 10, 10);
+    const HICON forged[] = {reinterpret_cast<HICON>(0x1234), reinterpret_cast<HICON>(hwnd),
+                            reinterpret_cast<HICON>(const_cast<unsigned char*>(ico)),
+                            reinterpret_cast<HICON>(~uintptr_t{0} & ~uintptr_t{3})};
+    for (HICON h : forged) {
+        SCOPED_TRACE(testing::Message() << h);
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(DestroyIcon(h));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
+        HCURSOR before = GetCursor();
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(h)), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
+        EXPECT_EQ(GetCursor(), before);
+        // The window keeps whatever it is given, as Windows does, and shows none of it.
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(h));
+        EXPECT_EQ(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(h));
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        ShowWindow(hwnd, SW_HIDE);
+    }
+    // A destroyed icon is a stale handle: a second destruction and a later use both fail.
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    EXPECT_TRUE(DestroyIcon(icon));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(DestroyIcon(icon));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
+    HICON again =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(140), IMAGE_ICON, 0, 0, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, icon) << "a new icon never takes the value of a destroyed one";
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, 0);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    EXPECT_FALSE(DestroyIcon(icon));
+    EXPECT_TRUE(DestroyIcon(again));
+    // Shared icons and system cursors are not the caller's to destroy.
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(DestroyIcon(reinterpret_cast<HICON>(arrow)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
+    SetCursor(arrow);
+    EXPECT_EQ(GetCursor(), arrow);
     DestroyWindow(hwnd);
 }

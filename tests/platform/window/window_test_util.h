@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,50 @@ inline std::vector<UINT> MessagesOf(HWND hwnd, std::initializer_list<UINT> only 
         out.push_back(l.msg);
     }
     return out;
+}
+
+// One message of an expected sequence with the parameters the behaviour depends on; a
+// parameter left at kAnyParam is not compared.
+constexpr LPARAM kAnyParam = static_cast<LPARAM>(0x7A7A7A7A7A7A7A7ALL);
+struct Expected {
+    UINT msg;
+    WPARAM wParam = static_cast<WPARAM>(kAnyParam);
+    LPARAM lParam = kAnyParam;
+};
+
+// The messages of one window that are among the expected ones, compared in order with their
+// parameters.
+inline ::testing::AssertionResult SequenceIs(HWND hwnd, const std::vector<Expected>& expected) {
+    std::vector<Logged> got;
+    for (auto& l : Log()) {
+        if (l.hwnd != hwnd) continue;
+        for (auto& e : expected)
+            if (e.msg == l.msg) {
+                got.push_back(l);
+                break;
+            }
+    }
+    auto describe = [](UINT msg, WPARAM w, LPARAM l) {
+        std::ostringstream s;
+        s << std::hex << "0x" << msg << "(" << w << ", " << l << ")";
+        return s.str();
+    };
+    for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+        if (i >= got.size())
+            return ::testing::AssertionFailure() << "missing #" << i << " " << std::hex << expected[i].msg;
+        if (i >= expected.size())
+            return ::testing::AssertionFailure()
+                   << "unexpected #" << i << " " << describe(got[i].msg, got[i].wParam, got[i].lParam);
+        const Expected& e = expected[i];
+        bool same = e.msg == got[i].msg &&
+                    (e.wParam == static_cast<WPARAM>(kAnyParam) || e.wParam == got[i].wParam) &&
+                    (e.lParam == kAnyParam || e.lParam == got[i].lParam);
+        if (!same)
+            return ::testing::AssertionFailure()
+                   << "#" << i << ": got " << describe(got[i].msg, got[i].wParam, got[i].lParam)
+                   << ", expected " << describe(e.msg, e.wParam, e.lParam);
+    }
+    return ::testing::AssertionSuccess();
 }
 
 inline size_t Count(HWND hwnd, UINT msg) {

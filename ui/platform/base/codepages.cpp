@@ -43,7 +43,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     int written = 0;
     size_t i = 0;
     while (i < static_cast<size_t>(n)) {
-        long cp = uiplatform::DecodeUtf8(src, static_cast<size_t>(n), i);
+        long cp = uiplatform::decodeUtf8(src, static_cast<size_t>(n), i);
         if (cp < 0) {
             if (dwFlags & MB_ERR_INVALID_CHARS) {
                 SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -101,7 +101,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
             cp = kReplacement;
         }
         char bytes[4];
-        int len = uiplatform::EncodeUtf8(cp, bytes);
+        int len = uiplatform::encodeUtf8(cp, bytes);
         if (cbMultiByte != 0) {
             if (written + len > cbMultiByte) {
                 SetLastError(ERROR_INSUFFICIENT_BUFFER);

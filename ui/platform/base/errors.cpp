@@ -1,14 +1,15 @@
+// The per-thread last-error value: GetLastError and SetLastError.
 #include "ui/platform/win32.h"
 
 namespace {
 // Each thread has its own last-error value, as on Windows.
-thread_local DWORD t_lastError = ERROR_SUCCESS;
+thread_local DWORD lastErrorOfThisThread = ERROR_SUCCESS;
 } // namespace
 
 DWORD WINAPI GetLastError() {
-    return t_lastError;
+    return lastErrorOfThisThread;
 }
 
 void WINAPI SetLastError(DWORD dwErrCode) {
-    t_lastError = dwErrCode;
+    lastErrorOfThisThread = dwErrCode;
 }

@@ -1,3 +1,4 @@
+// The C.UTF-8 locale the layer's case folding and classification use.
 #include "ui/platform/base/locale.h"
 
 namespace uiplatform {

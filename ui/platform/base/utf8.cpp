@@ -1,15 +1,16 @@
+// The layer's one UTF-8 codec.
 #include "ui/platform/base/utf8.h"
 
 namespace uiplatform {
 
 namespace {
-bool IsScalarValue(char32_t cp) {
+bool isScalarValue(char32_t cp) {
     return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 } // namespace
 
-int EncodeUtf8(char32_t cp, char out[4]) {
-    if (!IsScalarValue(cp)) cp = 0xFFFD;
+int encodeUtf8(char32_t cp, char out[4]) {
+    if (!isScalarValue(cp)) cp = 0xFFFD;
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -32,7 +33,7 @@ int EncodeUtf8(char32_t cp, char out[4]) {
     return 4;
 }
 
-long DecodeUtf8(const unsigned char* s, size_t n, size_t& i) {
+long decodeUtf8(const unsigned char* s, size_t n, size_t& i) {
     unsigned char c = s[i];
     if (c < 0x80) {
         ++i;
@@ -69,7 +70,7 @@ long DecodeUtf8(const unsigned char* s, size_t n, size_t& i) {
         }
         cp = (cp << 6) | (cc & 0x3F);
     }
-    if (cp < minimum || !IsScalarValue(cp)) {
+    if (cp < minimum || !isScalarValue(cp)) {
         ++i;
         return -1;
     }
@@ -77,33 +78,33 @@ long DecodeUtf8(const unsigned char* s, size_t n, size_t& i) {
     return static_cast<long>(cp);
 }
 
-std::string Utf8FromWide(const wchar_t* text, size_t count) {
+std::string utf8FromWide(const wchar_t* text, size_t count) {
     std::string out;
     out.reserve(count);
     char bytes[4];
     for (size_t i = 0; i < count; ++i)
-        out.append(bytes, static_cast<size_t>(EncodeUtf8(static_cast<char32_t>(text[i]), bytes)));
+        out.append(bytes, static_cast<size_t>(encodeUtf8(static_cast<char32_t>(text[i]), bytes)));
     return out;
 }
 
-std::string Utf8FromWide(const std::wstring& text) {
-    return Utf8FromWide(text.data(), text.size());
+std::string utf8FromWide(const std::wstring& text) {
+    return utf8FromWide(text.data(), text.size());
 }
 
-std::wstring WideFromUtf8(const char* bytes, size_t count) {
+std::wstring wideFromUtf8(const char* bytes, size_t count) {
     std::wstring out;
     out.reserve(count);
     const auto* s = reinterpret_cast<const unsigned char*>(bytes);
     size_t i = 0;
     while (i < count) {
-        long cp = DecodeUtf8(s, count, i);
+        long cp = decodeUtf8(s, count, i);
         out += static_cast<wchar_t>(cp < 0 ? 0xFFFD : cp);
     }
     return out;
 }
 
-std::wstring WideFromUtf8(const std::string& bytes) {
-    return WideFromUtf8(bytes.data(), bytes.size());
+std::wstring wideFromUtf8(const std::string& bytes) {
+    return wideFromUtf8(bytes.data(), bytes.size());
 }
 
 } // namespace uiplatform

@@ -9,14 +9,14 @@
 namespace uiplatform {
 
 // Writes the UTF-8 form of one code point (replaced when invalid) into out; returns its length.
-int EncodeUtf8(char32_t cp, char out[4]);
+int encodeUtf8(char32_t cp, char out[4]);
 // Decodes the sequence at s[i] (n bytes in all) and advances i; -1 for a malformed one,
 // which consumes one byte.
-long DecodeUtf8(const unsigned char* s, size_t n, size_t& i);
+long decodeUtf8(const unsigned char* s, size_t n, size_t& i);
 
-std::string Utf8FromWide(const wchar_t* text, size_t count);
-std::string Utf8FromWide(const std::wstring& text);
-std::wstring WideFromUtf8(const char* bytes, size_t count);
-std::wstring WideFromUtf8(const std::string& bytes);
+std::string utf8FromWide(const wchar_t* text, size_t count);
+std::string utf8FromWide(const std::wstring& text);
+std::wstring wideFromUtf8(const char* bytes, size_t count);
+std::wstring wideFromUtf8(const std::string& bytes);
 
 } // namespace uiplatform

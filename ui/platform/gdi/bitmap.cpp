@@ -23,13 +23,14 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, voi
         return nullptr;
     }
     bool bottomUp = h.biHeight > 0;
-    Bitmap* b = newBitmap(h.biWidth, bottomUp ? h.biHeight : -h.biHeight, true, bottomUp);
-    if (!b) {
+    auto b = newBitmap(h.biWidth, bottomUp ? h.biHeight : -h.biHeight, true, bottomUp);
+    HBITMAP handle = b ? static_cast<HBITMAP>(registerObject(b)) : nullptr;
+    if (!handle) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     if (ppvBits) *ppvBits = b->memory;
-    return reinterpret_cast<HBITMAP>(b);
+    return handle;
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
@@ -37,19 +38,18 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Bitmap* b = newBitmap(cx, cy, false, false);
-    if (!b) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    return reinterpret_cast<HBITMAP>(b);
+    auto b = newBitmap(cx, cy, false, false);
+    HBITMAP handle = b ? static_cast<HBITMAP>(registerObject(b)) : nullptr;
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-    auto* b = new Brush();
+    auto b = std::make_shared<Brush>();
     b->color = color & 0xFFFFFF;
-    registerObject(b);
-    return reinterpret_cast<HBRUSH>(b);
+    HBRUSH handle = static_cast<HBRUSH>(registerObject(b));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
 }
 
 namespace uiplatform::gdi {
@@ -67,8 +67,8 @@ void fillDevice(Dc* dc, const RECT& area, uint32_t pixel) {
 } // namespace uiplatform::gdi
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
-    Dc* dc = asDc(hDC);
-    Brush* b = asBrush(hbr);
+    auto dc = asDc(hDC);
+    auto b = asBrush(hbr);
     if (!dc || !lprc || !b) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -113,8 +113,8 @@ void copyDevice(Dc* dst, Dc* src, POINT d, POINT s, int cx, int cy) {
 } // namespace
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-    Dc* dst = asDc(hdc);
-    Dc* src = asDc(hdcSrc);
+    auto dst = asDc(hdc);
+    auto src = asDc(hdcSrc);
     if (!dst || !src || rop != SRCCOPY || cx < 0 || cy < 0 || cx > kCoordLimit || cy > kCoordLimit) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -238,8 +238,8 @@ RECT visiblePart(const Dc* dc, int x, int y, int w, int h) {
 
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
                        int ySrc, int wSrc, int hSrc, DWORD rop) {
-    Dc* dst = asDc(hdcDest);
-    Dc* src = asDc(hdcSrc);
+    auto dst = asDc(hdcDest);
+    auto src = asDc(hdcSrc);
     auto tooBig = [](int v) { return v < -kCoordLimit || v > kCoordLimit; };
     if (!dst || !src || rop != SRCCOPY || tooBig(wDest) || tooBig(hDest) || tooBig(wSrc) || tooBig(hSrc)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -274,8 +274,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
 
 BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
                        int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn) {
-    Dc* dst = asDc(hdcDest);
-    Dc* src = asDc(hdcSrc);
+    auto dst = asDc(hdcDest);
+    auto src = asDc(hdcSrc);
     if (!dst || !src || ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 ||
         (ftn.AlphaFormat & ~AC_SRC_ALPHA) || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 ||
         wDest > kCoordLimit || hDest > kCoordLimit) {
@@ -332,7 +332,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
 }
 
 BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh, ULONG ulMode) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !pVertex || !pMesh || (ulMode != GRADIENT_FILL_RECT_H && ulMode != GRADIENT_FILL_RECT_V)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -389,9 +389,9 @@ namespace {
 template <class F> FARPROC exported(F* fn) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(fn));
 }
-const bool g_msimg32Registered = [] {
-    uiplatform::RegisterModuleExport(L"msimg32.dll", "AlphaBlend", exported(&AlphaBlend));
-    uiplatform::RegisterModuleExport(L"msimg32.dll", "GradientFill", exported(&GradientFill));
+const bool msimg32Registered = [] {
+    uiplatform::registerModuleExport(L"msimg32.dll", "AlphaBlend", exported(&AlphaBlend));
+    uiplatform::registerModuleExport(L"msimg32.dll", "GradientFill", exported(&GradientFill));
     return true;
 }();
 } // namespace

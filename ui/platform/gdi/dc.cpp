@@ -8,8 +8,8 @@ using namespace uiplatform::gdi;
 
 namespace {
 
-Dc* newDc(cairo_surface_t* external) {
-    auto* dc = new Dc();
+HDC newDc(cairo_surface_t* external) {
+    auto dc = std::make_shared<Dc>();
     if (external) {
         dc->external = cairo_surface_reference(external);
     }
@@ -21,8 +21,9 @@ Dc* newDc(cairo_surface_t* external) {
     retain(dc->state.brush);
     retain(dc->state.pen);
     retain(dc->state.font);
-    registerObject(dc);
-    return dc;
+    HDC handle = static_cast<HDC>(registerObject(dc));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
 }
 
 cairo_region_t* copyRegion(const cairo_region_t* r) {
@@ -33,7 +34,7 @@ template <class T> HGDIOBJ swapSelected(T*& slot, T* next) {
     T* prev = slot;
     retain(next);
     slot = next;
-    HGDIOBJ result = prev;
+    HGDIOBJ result = prev->handle;
     release(prev); // may destroy a deleted object; the handle is then only a value
     return result;
 }
@@ -42,35 +43,35 @@ template <class T> HGDIOBJ swapSelected(T*& slot, T* next) {
 
 namespace uiplatform {
 
-HDC CreateSurfaceDC(cairo_surface_t* surface) {
+HDC createSurfaceDC(cairo_surface_t* surface) {
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return reinterpret_cast<HDC>(newDc(surface));
+    return newDc(surface);
 }
 
-cairo_surface_t* SurfaceOfDC(HDC hdc) {
-    Dc* dc = asDc(hdc);
-    return dc ? dc->target() : nullptr;
+cairo_surface_t* referenceSurfaceOfDC(HDC hdc) {
+    auto dc = asDc(hdc);
+    return dc ? cairo_surface_reference(dc->target()) : nullptr;
 }
 
-cairo_surface_t* SurfaceOfBitmap(HBITMAP bitmap) {
-    Bitmap* b = asBitmap(bitmap);
-    return b ? b->surface : nullptr;
+cairo_surface_t* referenceSurfaceOfBitmap(HBITMAP bitmap) {
+    auto b = asBitmap(bitmap);
+    return b ? cairo_surface_reference(b->surface) : nullptr;
 }
 
-void SetDCSystemClip(HDC hdc, const cairo_region_t* regionOrNull) {
-    Dc* dc = asDc(hdc);
+void setDCSystemClip(HDC hdc, const cairo_region_t* regionOrNull) {
+    auto dc = asDc(hdc);
     if (!dc) return;
     if (dc->systemClip) cairo_region_destroy(dc->systemClip);
     dc->systemClip = copyRegion(regionOrNull);
 }
 
-const cairo_region_t* RegionOf(HRGN region) {
-    Region* r = asRegion(region);
-    return r ? r->region : nullptr;
+cairo_region_t* copyRegionOf(HRGN region) {
+    auto r = asRegion(region);
+    return r ? cairo_region_copy(r->region) : nullptr;
 }
 
 } // namespace uiplatform
@@ -80,11 +81,11 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return reinterpret_cast<HDC>(newDc(nullptr));
+    return newDc(nullptr);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -94,7 +95,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 int WINAPI SaveDC(HDC hdc) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return 0;
     DcState copy = dc->state;
     copy.clip = copyRegion(dc->state.clip);
@@ -107,7 +108,7 @@ int WINAPI SaveDC(HDC hdc) {
 }
 
 BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return FALSE;
     int count = static_cast<int>(dc->saved.size());
     int level = nSavedDC < 0 ? count + 1 + nSavedDC : nSavedDC;
@@ -139,8 +140,8 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
-    Dc* dc = asDc(hdc);
-    Object* o = lookup(h);
+    auto dc = asDc(hdc);
+    auto o = lookup(h);
     if (!dc || !o) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -150,7 +151,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     if (o->deletePending) return nullptr;
     switch (o->kind) {
     case Kind::Bitmap: {
-        auto* b = static_cast<Bitmap*>(o);
+        auto* b = static_cast<Bitmap*>(o.get());
         // Only memory DCs hold bitmaps, and a bitmap lives in one DC at a time.
         if (dc->external || (b->owner && b->owner != dc && !b->stock)) return nullptr;
         HGDIOBJ prev = swapSelected(dc->state.bitmap, b);
@@ -158,11 +159,11 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         return prev;
     }
     case Kind::Brush:
-        return swapSelected(dc->state.brush, static_cast<Brush*>(o));
+        return swapSelected(dc->state.brush, static_cast<Brush*>(o.get()));
     case Kind::Pen:
-        return swapSelected(dc->state.pen, static_cast<Pen*>(o));
+        return swapSelected(dc->state.pen, static_cast<Pen*>(o.get()));
     case Kind::Font:
-        return swapSelected(dc->state.font, static_cast<Font*>(o));
+        return swapSelected(dc->state.font, static_cast<Font*>(o.get()));
     case Kind::Region: {
         int type = SelectClipRgn(hdc, static_cast<HRGN>(h));
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
@@ -175,7 +176,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-    Object* o = lookup(ho);
+    auto o = lookup(ho);
     if (!o || o->kind == Kind::Dc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -190,13 +191,18 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
             o->deletePending = true;
             return TRUE;
         }
+        if (o->deletePending) { // another thread deleted it a moment ago
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        o->deletePending = true;
     }
     destroyObject(o);
     return TRUE;
 }
 
 int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
-    Object* o = lookup(h);
+    auto o = lookup(h);
     if (!o || o->kind == Kind::Dc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
@@ -212,7 +218,7 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
     };
     switch (o->kind) {
     case Kind::Bitmap: {
-        auto* b = static_cast<Bitmap*>(o);
+        auto* b = static_cast<Bitmap*>(o.get());
         DIBSECTION ds{};
         ds.dsBm.bmType = 0;
         ds.dsBm.bmWidth = b->width;
@@ -235,17 +241,17 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
         return put(&ds.dsBm, sizeof(BITMAP));
     }
     case Kind::Brush: {
-        auto* b = static_cast<Brush*>(o);
+        auto* b = static_cast<Brush*>(o.get());
         LOGBRUSH lb{b->hollow ? static_cast<UINT>(BS_NULL) : static_cast<UINT>(BS_SOLID), b->color, 0};
         return put(&lb, sizeof(LOGBRUSH));
     }
     case Kind::Pen: {
-        auto* p = static_cast<Pen*>(o);
+        auto* p = static_cast<Pen*>(o.get());
         LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->color};
         return put(&lp, sizeof(LOGPEN));
     }
     case Kind::Font:
-        return put(&static_cast<Font*>(o)->logfont, sizeof(LOGFONTW));
+        return put(&static_cast<Font*>(o.get())->logfont, sizeof(LOGFONTW));
     case Kind::Region:
     case Kind::Dc:
         break;
@@ -255,17 +261,17 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
     case OBJ_PEN:
-        return dc->state.pen;
+        return dc->state.pen->handle;
     case OBJ_BRUSH:
-        return dc->state.brush;
+        return dc->state.brush->handle;
     case OBJ_FONT:
-        return dc->state.font;
+        return dc->state.font->handle;
     case OBJ_BITMAP:
-        return dc->state.bitmap;
+        return dc->state.bitmap->handle;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -273,9 +279,9 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-    if (Brush* b = stockBrush(i)) return b;
-    if (Pen* p = stockPen(i)) return p;
-    if (Font* f = stockFont(i)) return f;
+    if (Brush* b = stockBrush(i)) return b->handle;
+    if (Pen* p = stockPen(i)) return p->handle;
+    if (Font* f = stockFont(i)) return f->handle;
     return nullptr;
 }
 
@@ -296,14 +302,14 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
 
 namespace {
 BOOL setPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return FALSE;
     if (old) *old = dc->state.*field;
     dc->state.*field = POINT{x, y};
     return TRUE;
 }
 BOOL getPoint(HDC hdc, POINT DcState::*field, LPPOINT out) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !out) return FALSE;
     *out = dc->state.*field;
     return TRUE;
@@ -324,7 +330,7 @@ BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) {
 }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -335,12 +341,12 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
 }
 
 int WINAPI GetBkMode(HDC hdc) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     return dc ? dc->state.bkMode : 0;
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return CLR_INVALID;
     COLORREF old = dc->state.bkColor;
     dc->state.bkColor = color & 0xFFFFFF;
@@ -348,12 +354,12 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     return dc ? dc->state.bkColor : CLR_INVALID;
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return CLR_INVALID;
     COLORREF old = dc->state.textColor;
     dc->state.textColor = color & 0xFFFFFF;
@@ -361,12 +367,12 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     return dc ? dc->state.textColor : CLR_INVALID;
 }
 
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || mode < BLACKONWHITE || mode > HALFTONE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -377,6 +383,6 @@ int WINAPI SetStretchBltMode(HDC hdc, int mode) {
 }
 
 int WINAPI GetStretchBltMode(HDC hdc) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     return dc ? dc->state.stretchMode : 0;
 }

@@ -44,10 +44,10 @@ const char kAliases[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-std::once_flag g_aliasOnce;
+std::once_flag aliasesLoaded;
 
 void loadAliases() {
-    std::call_once(g_aliasOnce, [] {
+    std::call_once(aliasesLoaded, [] {
         FcInit();
         FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kAliases),
                                        FcTrue);
@@ -81,7 +81,7 @@ PangoContext* textContext() {
 }
 
 std::string toUtf8(const wchar_t* text, size_t count) {
-    return uiplatform::Utf8FromWide(text, count);
+    return uiplatform::utf8FromWide(text, count);
 }
 
 namespace {
@@ -130,8 +130,8 @@ FontMetrics measure(PangoFontDescription* desc, int em) {
 
 } // namespace
 
-Font* makeFont(const LOGFONTW& lf) {
-    auto* f = new Font();
+std::shared_ptr<Font> makeFont(const LOGFONTW& lf) {
+    auto f = std::make_shared<Font>();
     f->logfont = lf;
     f->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
     int em;
@@ -148,7 +148,6 @@ Font* makeFont(const LOGFONTW& lf) {
     em = std::clamp(em, 1, 2000);
     f->desc = describe(f->logfont, em);
     f->emPixels = em;
-    registerObject(f);
     return f;
 }
 
@@ -178,9 +177,12 @@ Font* stockFont(int index) {
         gui.lfWeight = FW_NORMAL;
         gui.lfCharSet = DEFAULT_CHARSET;
         wcscpy(gui.lfFaceName, L"Microsoft YaHei");
-        fonts[0] = makeFont(system);
-        fonts[1] = makeFont(gui);
-        fonts[0]->stock = fonts[1]->stock = true;
+        for (auto [index, logfont] : {std::pair{0, system}, std::pair{1, gui}}) {
+            auto font = makeFont(logfont);
+            font->stock = true;
+            registerObject(font); // the table keeps it for the whole process
+            fonts[index] = font.get();
+        }
     });
     if (index == SYSTEM_FONT) return fonts[0];
     if (index == DEFAULT_GUI_FONT) return fonts[1];
@@ -198,7 +200,9 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return reinterpret_cast<HFONT>(makeFont(*lplf));
+    HFONT handle = static_cast<HFONT>(registerObject(makeFont(*lplf)));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
 }
 
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
@@ -224,7 +228,7 @@ HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientat
 }
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !lptm) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

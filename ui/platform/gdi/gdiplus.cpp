@@ -16,7 +16,7 @@ using namespace uiplatform::gdi;
 
 namespace {
 
-std::atomic<int> g_started{0};
+std::atomic<int> startupCount{0};
 
 enum class PlusKind { Graphics, Brush, Pen, Font, Format };
 
@@ -35,10 +35,7 @@ struct PenImpl : GpPen {
     PenAlignment alignment = PenAlignmentCenter;
 };
 struct FontImpl : GpFont {
-    Font* font = nullptr; // private GDI font object
-    ~FontImpl() {
-        if (font) destroyObject(font);
-    }
+    std::shared_ptr<Font> font; // a GDI font object of its own, never handed out
 };
 struct FormatImpl : GpStringFormat {
     INT flags = 0;
@@ -47,42 +44,50 @@ struct FormatImpl : GpStringFormat {
     StringTrimming trimming = StringTrimmingCharacter;
 };
 
+// The objects handed out, by address. A check hands back a shared reference, so an object
+// deleted on another thread meanwhile stays valid until the caller is done with it.
+struct LiveObject {
+    PlusKind kind;
+    std::shared_ptr<void> object;
+};
+
 std::mutex& liveMutex() {
     static std::mutex m;
     return m;
 }
-std::unordered_map<const void*, PlusKind>& live() {
-    static auto* m = new std::unordered_map<const void*, PlusKind>();
+std::unordered_map<const void*, LiveObject>& live() {
+    static auto* m = new std::unordered_map<const void*, LiveObject>();
     return *m;
 }
 
 template <class T> T* track(T* object, PlusKind kind) {
     std::lock_guard<std::mutex> lock(liveMutex());
-    live()[object] = kind;
+    live()[object] = LiveObject{kind, std::shared_ptr<T>(object)};
     return object;
 }
 
-template <class T> T* check(const void* p, PlusKind kind) {
+template <class T> std::shared_ptr<T> check(const void* p, PlusKind kind) {
     if (!p) return nullptr;
     std::lock_guard<std::mutex> lock(liveMutex());
     auto it = live().find(p);
-    if (it == live().end() || it->second != kind) return nullptr;
-    return static_cast<T*>(const_cast<void*>(p));
+    if (it == live().end() || it->second.kind != kind) return nullptr;
+    return std::static_pointer_cast<T>(it->second.object);
 }
 
-template <class T> GpStatus dispose(const void* p, PlusKind kind) {
-    T* object = check<T>(p, kind);
-    if (!object) return InvalidParameter;
+GpStatus dispose(const void* p, PlusKind kind) {
+    std::shared_ptr<void> object;
     {
         std::lock_guard<std::mutex> lock(liveMutex());
-        live().erase(p);
+        auto it = live().find(p);
+        if (!p || it == live().end() || it->second.kind != kind) return InvalidParameter;
+        object = std::move(it->second.object);
+        live().erase(it);
     }
-    delete object;
-    return Ok;
+    return Ok; // the object goes with the last reference, outside the lock
 }
 
 bool started() {
-    return g_started.load() > 0;
+    return startupCount.load() > 0;
 }
 
 #define REQUIRE_STARTED()                                                                                    \
@@ -90,14 +95,14 @@ bool started() {
         if (!started()) return GdiplusNotInitialized;                                                        \
     } while (0)
 
-// A context on the graphics' DC in logical coordinates, clipped to the DC's clip.
-cairo_t* contextOf(GraphicsImpl* g, Dc** dcOut) {
-    Dc* dc = asDc(g->hdc);
+// A context on the graphics' DC in logical coordinates, clipped to the DC's clip; dc holds
+// the DC while the caller draws.
+cairo_t* contextOf(const GraphicsImpl* g, Ref<Dc>& dc) {
+    dc = asDc(g->hdc);
     if (!dc) return nullptr;
     cairo_t* cr = createContext(dc);
     POINT o = dc->toDevice(0, 0);
     cairo_translate(cr, o.x, o.y);
-    if (dcOut) *dcOut = dc;
     return cr;
 }
 
@@ -120,15 +125,15 @@ Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
     if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3) return UnsupportedGdiplusVersion;
     if (input->SuppressBackgroundThread && !output) return InvalidParameter;
     if (output) *output = GdiplusStartupOutput{};
-    int n = ++g_started;
+    int n = ++startupCount;
     *token = static_cast<ULONG_PTR>(n);
     return Ok;
 }
 
 void WINAPI GdiplusShutdown(ULONG_PTR token) {
     if (token == 0) return;
-    int n = g_started.load();
-    while (n > 0 && !g_started.compare_exchange_weak(n, n - 1)) {
+    int n = startupCount.load();
+    while (n > 0 && !startupCount.compare_exchange_weak(n, n - 1)) {
     }
 }
 
@@ -144,11 +149,11 @@ GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
 }
 
 GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics) {
-    return dispose<GraphicsImpl>(graphics, PlusKind::Graphics);
+    return dispose(graphics, PlusKind::Graphics);
 }
 
 GpStatus WINAPI GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode smoothingMode) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     if (!g || smoothingMode < SmoothingModeDefault || smoothingMode > SmoothingModeAntiAlias)
         return InvalidParameter;
     g->smoothing = smoothingMode;
@@ -156,7 +161,7 @@ GpStatus WINAPI GdipSetSmoothingMode(GpGraphics* graphics, SmoothingMode smoothi
 }
 
 GpStatus WINAPI GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode interpolationMode) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     if (!g || interpolationMode < InterpolationModeDefault ||
         interpolationMode > InterpolationModeHighQualityBicubic)
         return InvalidParameter;
@@ -165,7 +170,7 @@ GpStatus WINAPI GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode
 }
 
 GpStatus WINAPI GdipSetTextRenderingHint(GpGraphics* graphics, TextRenderingHint mode) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
     if (!g || mode < TextRenderingHintSystemDefault || mode > TextRenderingHintClearTypeGridFit)
         return InvalidParameter;
     g->textHint = mode;
@@ -182,17 +187,17 @@ GpStatus WINAPI GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
 }
 
 GpStatus WINAPI GdipDeleteBrush(GpBrush* brush) {
-    return dispose<BrushImpl>(static_cast<BrushImpl*>(static_cast<GpSolidFill*>(brush)), PlusKind::Brush);
+    return dispose(static_cast<BrushImpl*>(static_cast<GpSolidFill*>(brush)), PlusKind::Brush);
 }
 
 GpStatus WINAPI GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width,
                                   REAL height) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
-    auto* b = check<BrushImpl>(static_cast<GpSolidFill*>(brush), PlusKind::Brush);
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto b = check<BrushImpl>(static_cast<GpSolidFill*>(brush), PlusKind::Brush);
     if (!g || !b || !finite(x) || !finite(y) || !finite(width) || !finite(height)) return InvalidParameter;
     if (width <= 0 || height <= 0) return Ok;
-    Dc* dc = nullptr;
-    cairo_t* cr = contextOf(g, &dc);
+    Ref<Dc> dc;
+    cairo_t* cr = contextOf(g.get(), dc);
     if (!cr) return InvalidParameter;
     if (g->smoothing != SmoothingModeAntiAlias && g->smoothing != SmoothingModeHighQuality)
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -222,23 +227,23 @@ GpStatus WINAPI GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen)
 }
 
 GpStatus WINAPI GdipDeletePen(GpPen* pen) {
-    return dispose<PenImpl>(pen, PlusKind::Pen);
+    return dispose(pen, PlusKind::Pen);
 }
 
 GpStatus WINAPI GdipSetPenMode(GpPen* pen, GpPenAlignment penMode) {
-    auto* p = check<PenImpl>(pen, PlusKind::Pen);
+    auto p = check<PenImpl>(pen, PlusKind::Pen);
     if (!p || (penMode != PenAlignmentCenter && penMode != PenAlignmentInset)) return InvalidParameter;
     p->alignment = penMode;
     return Ok;
 }
 
 GpStatus WINAPI GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
-    auto* p = check<PenImpl>(pen, PlusKind::Pen);
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto p = check<PenImpl>(pen, PlusKind::Pen);
     if (!g || !p || !finite(x) || !finite(y) || !finite(width) || !finite(height)) return InvalidParameter;
     if (width < 0 || height < 0) return Ok;
-    Dc* dc = nullptr;
-    cairo_t* cr = contextOf(g, &dc);
+    Ref<Dc> dc;
+    cairo_t* cr = contextOf(g.get(), dc);
     if (!cr) return InvalidParameter;
     // The box of pixels the outline spans: x..x+width inclusive, as GDI+ draws one-pixel pens.
     int l = static_cast<int>(std::lround(x)), t = static_cast<int>(std::lround(y));
@@ -277,13 +282,13 @@ GpStatus WINAPI GdipCreateFontFromLogfontW(HDC hdc, const LOGFONTW* logfont, GpF
 }
 
 GpStatus WINAPI GdipCreateFontFromDC(HDC hdc, GpFont** font) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return InvalidParameter;
     return GdipCreateFontFromLogfontW(hdc, &currentFont(dc)->logfont, font);
 }
 
 GpStatus WINAPI GdipDeleteFont(GpFont* font) {
-    return dispose<FontImpl>(font, PlusKind::Font);
+    return dispose(font, PlusKind::Font);
 }
 
 GpStatus WINAPI GdipStringFormatGetGenericTypographic(GpStringFormat** format) {
@@ -297,46 +302,46 @@ GpStatus WINAPI GdipStringFormatGetGenericTypographic(GpStringFormat** format) {
 }
 
 GpStatus WINAPI GdipCloneStringFormat(const GpStringFormat* format, GpStringFormat** newFormat) {
-    auto* f = check<FormatImpl>(format, PlusKind::Format);
+    auto f = check<FormatImpl>(format, PlusKind::Format);
     if (!f || !newFormat) return InvalidParameter;
     *newFormat = track(new FormatImpl(*f), PlusKind::Format);
     return Ok;
 }
 
 GpStatus WINAPI GdipDeleteStringFormat(GpStringFormat* format) {
-    return dispose<FormatImpl>(format, PlusKind::Format);
+    return dispose(format, PlusKind::Format);
 }
 
 GpStatus WINAPI GdipSetStringFormatFlags(GpStringFormat* format, INT flags) {
-    auto* f = check<FormatImpl>(format, PlusKind::Format);
+    auto f = check<FormatImpl>(format, PlusKind::Format);
     if (!f) return InvalidParameter;
     f->flags = flags;
     return Ok;
 }
 
 GpStatus WINAPI GdipGetStringFormatFlags(const GpStringFormat* format, INT* flags) {
-    auto* f = check<FormatImpl>(format, PlusKind::Format);
+    auto f = check<FormatImpl>(format, PlusKind::Format);
     if (!f || !flags) return InvalidParameter;
     *flags = f->flags;
     return Ok;
 }
 
 GpStatus WINAPI GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align) {
-    auto* f = check<FormatImpl>(format, PlusKind::Format);
+    auto f = check<FormatImpl>(format, PlusKind::Format);
     if (!f || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
     f->align = align;
     return Ok;
 }
 
 GpStatus WINAPI GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align) {
-    auto* f = check<FormatImpl>(format, PlusKind::Format);
+    auto f = check<FormatImpl>(format, PlusKind::Format);
     if (!f || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
     f->lineAlign = align;
     return Ok;
 }
 
 GpStatus WINAPI GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimming trimming) {
-    auto* f = check<FormatImpl>(format, PlusKind::Format);
+    auto f = check<FormatImpl>(format, PlusKind::Format);
     if (!f || trimming < StringTrimmingNone || trimming > StringTrimmingEllipsisPath) return InvalidParameter;
     f->trimming = trimming;
     return Ok;
@@ -462,16 +467,16 @@ namespace Gdiplus::DllExports {
 GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
                                const RectF* layoutRect, const GpStringFormat* stringFormat,
                                const GpBrush* brush) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
-    auto* f = check<FontImpl>(font, PlusKind::Font);
-    auto* b = check<BrushImpl>(static_cast<const GpSolidFill*>(brush), PlusKind::Brush);
-    const FormatImpl* format = stringFormat ? check<FormatImpl>(stringFormat, PlusKind::Format) : nullptr;
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto f = check<FontImpl>(font, PlusKind::Font);
+    auto b = check<BrushImpl>(static_cast<const GpSolidFill*>(brush), PlusKind::Brush);
+    auto format = stringFormat ? check<FormatImpl>(stringFormat, PlusKind::Format) : nullptr;
     if (!g || !f || !b || !string || !layoutRect || (stringFormat && !format) || length < -1)
         return InvalidParameter;
     StringLayout s;
-    layOut(s, string, length, f, *layoutRect, format, g->textHint);
-    Dc* dc = nullptr;
-    cairo_t* cr = contextOf(g, &dc);
+    layOut(s, string, length, f.get(), *layoutRect, format.get(), g->textHint);
+    Ref<Dc> dc;
+    cairo_t* cr = contextOf(g.get(), dc);
     if (!cr) return InvalidParameter;
     const INT flags = format ? format->flags : 0;
     if (!(flags & StringFormatFlagsNoClip) && layoutRect->Width > 0 && layoutRect->Height > 0) {
@@ -496,13 +501,13 @@ GpStatus WINAPI GdipDrawString(GpGraphics* graphics, const WCHAR* string, INT le
 GpStatus WINAPI GdipMeasureString(GpGraphics* graphics, const WCHAR* string, INT length, const GpFont* font,
                                   const RectF* layoutRect, const GpStringFormat* stringFormat,
                                   RectF* boundingBox, INT* codepointsFitted, INT* linesFilled) {
-    auto* g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
-    auto* f = check<FontImpl>(font, PlusKind::Font);
-    const FormatImpl* format = stringFormat ? check<FormatImpl>(stringFormat, PlusKind::Format) : nullptr;
+    auto g = check<GraphicsImpl>(graphics, PlusKind::Graphics);
+    auto f = check<FontImpl>(font, PlusKind::Font);
+    auto format = stringFormat ? check<FormatImpl>(stringFormat, PlusKind::Format) : nullptr;
     if (!g || !f || !string || !layoutRect || !boundingBox || (stringFormat && !format) || length < -1)
         return InvalidParameter;
     StringLayout s;
-    layOut(s, string, length, f, *layoutRect, format, g->textHint);
+    layOut(s, string, length, f.get(), *layoutRect, format.get(), g->textHint);
     *boundingBox = RectF(static_cast<REAL>(s.x), static_cast<REAL>(s.y), static_cast<REAL>(s.width),
                          static_cast<REAL>(s.height));
     if (codepointsFitted) *codepointsFitted = s.codepoints;

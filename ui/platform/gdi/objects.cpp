@@ -1,45 +1,40 @@
+// The GDI handle table, selection counts, stock objects and the DC's clip helpers.
 #include "ui/platform/gdi/objects.h"
+#include "ui/platform/base/handle_table.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
 
 namespace uiplatform::gdi {
 
 namespace {
 
-std::mutex& tableMutex() {
-    static std::mutex m;
-    return m;
-}
-std::unordered_set<const void*>& table() {
-    static auto* t = new std::unordered_set<const void*>();
-    return *t;
+HandleTable<Object>& handleTable() {
+    static auto* table = new HandleTable<Object>(kGdiHandleTag); // DCs may still be deleted during exit
+    return *table;
 }
 
 } // namespace
 
-void registerObject(Object* o) {
-    std::lock_guard<std::mutex> lock(tableMutex());
-    table().insert(o);
+HGDIOBJ registerObject(const std::shared_ptr<Object>& o) {
+    o->handle = reinterpret_cast<HGDIOBJ>(handleTable().insert(o));
+    return o->handle;
 }
 
-void unregisterObject(Object* o) {
-    std::lock_guard<std::mutex> lock(tableMutex());
-    table().erase(o);
-}
-
-Object* lookup(const void* handle) {
+std::shared_ptr<Object> findObject(const void* handle) {
     if (!handle) return nullptr;
-    std::lock_guard<std::mutex> lock(tableMutex());
-    if (!table().count(handle)) return nullptr;
-    return static_cast<Object*>(const_cast<void*>(handle));
+    return handleTable().find(reinterpret_cast<uintptr_t>(handle));
 }
 
 void destroyObject(Object* o) {
-    unregisterObject(o);
-    delete o;
+    {
+        // A lookup made before the removal may still try to select it.
+        std::lock_guard<std::recursive_mutex> lock(selectionMutex());
+        o->deletePending = true;
+    }
+    // Released here, outside the table's lock; references found earlier keep it alive.
+    std::shared_ptr<Object> last = handleTable().remove(reinterpret_cast<uintptr_t>(o->handle));
 }
 
 std::recursive_mutex& selectionMutex() {
@@ -123,7 +118,7 @@ cairo_t* createContext(const Dc* dc) {
     return cr;
 }
 
-Bitmap* newBitmap(int width, int height, bool dib, bool bottomUp) {
+std::shared_ptr<Bitmap> newBitmap(int width, int height, bool dib, bool bottomUp) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
     size_t stride = static_cast<size_t>(width) * 4;
     auto* memory = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(height), stride));
@@ -137,22 +132,22 @@ Bitmap* newBitmap(int width, int height, bool dib, bool bottomUp) {
         std::free(memory);
         return nullptr;
     }
-    auto* b = new Bitmap();
+    auto b = std::make_shared<Bitmap>();
     b->surface = s;
     b->memory = memory;
     b->width = width;
     b->height = height;
     b->dib = dib;
     b->bottomUp = bottomUp;
-    registerObject(b);
     return b;
 }
 
 Bitmap* defaultBitmap() {
     static Bitmap* b = [] {
-        Bitmap* d = newBitmap(1, 1, false, false);
+        auto d = newBitmap(1, 1, false, false);
         d->stock = true;
-        return d;
+        registerObject(d); // the table keeps it for the whole process
+        return d.get();
     }();
     return b;
 }
@@ -164,12 +159,12 @@ Brush* stockBrush(int index) {
         const COLORREF colors[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
                                     RGB(64, 64, 64), RGB(0, 0, 0)};
         for (int i = 0; i < 6; ++i) {
-            auto* b = new Brush();
+            auto b = std::make_shared<Brush>();
             b->stock = true;
             b->hollow = (i == NULL_BRUSH);
             b->color = i < 5 ? colors[i] : 0;
-            registerObject(b);
-            brushes[i] = b;
+            registerObject(b); // the table keeps it for the whole process
+            brushes[i] = b.get();
         }
     });
     return (index >= 0 && index < 6) ? brushes[index] : nullptr;
@@ -180,12 +175,12 @@ Pen* stockPen(int index) {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int i = 0; i < 3; ++i) {
-            auto* p = new Pen();
+            auto p = std::make_shared<Pen>();
             p->stock = true;
             p->style = i == 2 ? 5 /* PS_NULL */ : 0 /* PS_SOLID */;
             p->color = i == 0 ? RGB(255, 255, 255) : RGB(0, 0, 0);
-            registerObject(p);
-            pens[i] = p;
+            registerObject(p); // the table keeps it for the whole process
+            pens[i] = p.get();
         }
     });
     int i = index - WHITE_PEN;

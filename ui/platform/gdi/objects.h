@@ -1,6 +1,6 @@
-// The GDI object model: every handle points at one of these objects. Handles are
-// checked against a table of live objects, so a stale or foreign handle is an error
-// and never a crash.
+// The GDI object model: every handle names one of these objects in a handle table with
+// generations, so a stale or foreign handle is an error and never a crash, and a lookup holds
+// a reference that keeps the object alive while the caller uses it.
 #pragma once
 
 #include "ui/platform/win32.h"
@@ -21,9 +21,27 @@ struct Object {
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
     Kind kind;
+    HGDIOBJ handle = nullptr; // null for objects that are never handed out
     bool stock = false;
     int refs = 0;               // DC state slots (current and saved) that hold this object
-    bool deletePending = false; // DeleteObject came while it was selected
+    bool deletePending = false; // DeleteObject came while it was selected (or it is gone)
+};
+
+// A reference to a looked-up object. Only a named reference converts to a plain pointer, so a
+// pointer never outlives the reference that keeps its object alive.
+template <class T> class Ref {
+public:
+    Ref() = default;
+    explicit Ref(std::shared_ptr<T> object) : object_(std::move(object)) {}
+    T* get() const { return object_.get(); }
+    T* operator->() const { return object_.get(); }
+    T& operator*() const { return *object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+    operator T*() const& { return object_.get(); }
+    operator T*() const&& = delete;
+
+private:
+    std::shared_ptr<T> object_;
 };
 
 struct Bitmap : Object {
@@ -126,30 +144,33 @@ struct Dc : Object {
     cairo_region_t* drawClip() const; // caller destroys
 };
 
-// Handle table.
-void registerObject(Object* o);
-void unregisterObject(Object* o);
-Object* lookup(const void* handle);
-template <class T> T* lookupAs(const void* handle, Kind k) {
-    Object* o = lookup(handle);
-    return (o && o->kind == k) ? static_cast<T*>(o) : nullptr;
+// Handle table. registerObject hands the object out (its handle is set; null when the table
+// is full); destroyObject takes it out, after which its handle is stale. The object itself goes
+// when the last reference to it does.
+HGDIOBJ registerObject(const std::shared_ptr<Object>& o);
+void destroyObject(Object* o);
+std::shared_ptr<Object> findObject(const void* handle);
+inline Ref<Object> lookup(const void* handle) {
+    return Ref<Object>(findObject(handle));
 }
-inline Dc* asDc(HDC h) {
+template <class T> Ref<T> lookupAs(const void* handle, Kind k) {
+    std::shared_ptr<Object> o = findObject(handle);
+    if (!o || o->kind != k) return Ref<T>();
+    return Ref<T>(std::static_pointer_cast<T>(std::move(o)));
+}
+inline Ref<Dc> asDc(HDC h) {
     return lookupAs<Dc>(h, Kind::Dc);
 }
-inline Bitmap* asBitmap(HBITMAP h) {
+inline Ref<Bitmap> asBitmap(HBITMAP h) {
     return lookupAs<Bitmap>(h, Kind::Bitmap);
 }
-inline Brush* asBrush(HBRUSH h) {
+inline Ref<Brush> asBrush(HBRUSH h) {
     return lookupAs<Brush>(h, Kind::Brush);
 }
-inline Pen* asPen(HPEN h) {
-    return lookupAs<Pen>(h, Kind::Pen);
-}
-inline Font* asFont(HFONT h) {
+inline Ref<Font> asFont(HFONT h) {
     return lookupAs<Font>(h, Kind::Font);
 }
-inline Region* asRegion(HRGN h) {
+inline Ref<Region> asRegion(HRGN h) {
     return lookupAs<Region>(h, Kind::Region);
 }
 
@@ -162,12 +183,14 @@ void retain(Object* o);
 void release(Object* o);
 void destroyObject(Object* o);
 
+// Stock objects live as long as the process.
 Bitmap* defaultBitmap(); // the 1x1 bitmap a new memory DC holds
 Brush* stockBrush(int index);
 Pen* stockPen(int index);
 Font* stockFont(int index);
 
-Bitmap* newBitmap(int width, int height, bool dib, bool bottomUp);
+// A zero-filled bitmap, not yet handed out; null when the size is impossible or memory short.
+std::shared_ptr<Bitmap> newBitmap(int width, int height, bool dib, bool bottomUp);
 
 // Region type of a cairo region, as Win32 reports it.
 int regionType(const cairo_region_t* r);

@@ -11,14 +11,20 @@ bool writeSurface(cairo_surface_t* s, const char* path) {
     cairo_surface_flush(s);
     return cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
 }
+// Writes a surface the caller holds a reference to, and lets go of it.
+bool writeReferenced(cairo_surface_t* s, const char* path) {
+    bool ok = writeSurface(s, path);
+    if (s) cairo_surface_destroy(s);
+    return ok;
+}
 } // namespace
 
 bool WriteDCToPng(HDC hdc, const char* utf8Path) {
-    return writeSurface(SurfaceOfDC(hdc), utf8Path);
+    return writeReferenced(referenceSurfaceOfDC(hdc), utf8Path);
 }
 
 bool WriteBitmapToPng(HBITMAP bitmap, const char* utf8Path) {
-    return writeSurface(SurfaceOfBitmap(bitmap), utf8Path);
+    return writeReferenced(referenceSurfaceOfBitmap(bitmap), utf8Path);
 }
 
 bool WriteImageToPng(const void* firstRow, int width, int height, int stride, const char* utf8Path) {

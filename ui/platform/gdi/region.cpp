@@ -17,10 +17,11 @@ HRGN wrap(cairo_region_t* r) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto* reg = new Region();
+    auto reg = std::make_shared<Region>();
     reg->region = r;
-    registerObject(reg);
-    return reinterpret_cast<HRGN>(reg);
+    HRGN handle = static_cast<HRGN>(registerObject(reg));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
 }
 
 cairo_region_t* rectRegion(int x1, int y1, int x2, int y2) {
@@ -81,9 +82,9 @@ HRGN WINAPI CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
 }
 
 int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
-    Region* dst = asRegion(hrgnDst);
-    Region* a = asRegion(hrgnSrc1);
-    Region* b = asRegion(hrgnSrc2);
+    auto dst = asRegion(hrgnDst);
+    auto a = asRegion(hrgnSrc1);
+    auto b = asRegion(hrgnSrc2);
     if (!dst || !a || (iMode != RGN_COPY && !b) || iMode < RGN_AND || iMode > RGN_COPY) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR;
@@ -116,7 +117,7 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
 }
 
 int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
-    Region* r = asRegion(hrgn);
+    auto r = asRegion(hrgn);
     if (!r) return ERROR;
     cairo_rectangle_int_t e;
     cairo_region_get_extents(r->region, &e);
@@ -131,7 +132,7 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
 }
 
 int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
-    Region* r = asRegion(hrgn);
+    auto r = asRegion(hrgn);
     if (!r || !lprc) return ERROR;
     cairo_rectangle_int_t e;
     cairo_region_get_extents(r->region, &e);
@@ -141,12 +142,12 @@ int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
 }
 
 BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y) {
-    Region* r = asRegion(hrgn);
+    auto r = asRegion(hrgn);
     return r && cairo_region_contains_point(r->region, x, y);
 }
 
 BOOL WINAPI RectInRegion(HRGN hrgn, const RECT* lprect) {
-    Region* r = asRegion(hrgn);
+    auto r = asRegion(hrgn);
     if (!r || !lprect) return FALSE;
     RECT n = *lprect;
     if (n.left > n.right) std::swap(n.left, n.right);
@@ -157,14 +158,14 @@ BOOL WINAPI RectInRegion(HRGN hrgn, const RECT* lprect) {
 }
 
 BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2) {
-    Region* a = asRegion(hrgn1);
-    Region* b = asRegion(hrgn2);
+    auto a = asRegion(hrgn1);
+    auto b = asRegion(hrgn2);
     if (!a || !b) return ERROR;
     return cairo_region_equal(a->region, b->region) ? TRUE : FALSE;
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom) {
-    Region* r = asRegion(hrgn);
+    auto r = asRegion(hrgn);
     if (!r) return FALSE;
     cairo_region_destroy(r->region);
     r->region = rectRegion(left, top, right, bottom);
@@ -194,12 +195,12 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
 }
 
 int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || mode < RGN_AND || mode > RGN_COPY) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR;
     }
-    Region* r = asRegion(hrgn);
+    auto r = asRegion(hrgn);
     if (!r) {
         if (hrgn || mode != RGN_COPY) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -239,7 +240,7 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
 }
 
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !lprect) return ERROR;
     cairo_region_t* e = dc->effectiveClip();
     int t = regionType(e);
@@ -258,8 +259,8 @@ int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
 }
 
 int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
-    Dc* dc = asDc(hdc);
-    Region* r = asRegion(hrgn);
+    auto dc = asDc(hdc);
+    auto r = asRegion(hrgn);
     if (!dc || !r) return -1;
     if (!dc->state.clip) return 0;
     cairo_region_destroy(r->region);
@@ -268,7 +269,7 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
 }
 
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return ERROR;
     RECT d = dc->toDevice(RECT{left, top, right, bottom});
     cairo_region_t* rect = rectRegion(d.left, d.top, d.right, d.bottom);

@@ -172,17 +172,18 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* p = new Pen();
+    auto p = std::make_shared<Pen>();
     p->style = iStyle;
     p->width = std::max(cWidth, 1);
     if (p->width > 1 && iStyle != PS_NULL) p->style = PS_SOLID;
     p->color = color & 0xFFFFFF;
-    registerObject(p);
-    return reinterpret_cast<HPEN>(p);
+    HPEN handle = static_cast<HPEN>(registerObject(p));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle;
 }
 
 BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return FALSE;
     if (lppt) *lppt = dc->state.current;
     dc->state.current = POINT{x, y};
@@ -190,7 +191,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return FALSE;
     POINT from = dc->toDevice(dc->state.current.x, dc->state.current.y);
     POINT to = dc->toDevice(x, y);
@@ -213,7 +214,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return FALSE;
     RECT r = dc->toDevice(
         RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
@@ -245,7 +246,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc) return FALSE;
     RECT r = dc->toDevice(
         RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});

@@ -10,17 +10,19 @@ namespace uiplatform {
 
 // A DC that draws into a caller-owned ARGB32 image surface (it keeps a reference).
 // Release it with DeleteDC.
-HDC CreateSurfaceDC(cairo_surface_t* surface);
+HDC createSurfaceDC(cairo_surface_t* surface);
 
-// The premultiplied ARGB32 surface a DC draws into, or a bitmap's pixels; null for a bad handle.
-cairo_surface_t* SurfaceOfDC(HDC hdc);
-cairo_surface_t* SurfaceOfBitmap(HBITMAP bitmap);
+// The premultiplied ARGB32 surface a DC draws into, or a bitmap's pixels, with a reference
+// the caller gives back with cairo_surface_destroy; null for a bad handle.
+cairo_surface_t* referenceSurfaceOfDC(HDC hdc);
+cairo_surface_t* referenceSurfaceOfBitmap(HBITMAP bitmap);
 
 // The window system's clip (device coordinates), intersected with whatever the
 // application selects; null removes it. The region is copied.
-void SetDCSystemClip(HDC hdc, const cairo_region_t* regionOrNull);
+void setDCSystemClip(HDC hdc, const cairo_region_t* regionOrNull);
 
-// The region behind a region handle (device coordinates); null for a bad handle.
-const cairo_region_t* RegionOf(HRGN region);
+// A copy of the region behind a region handle (device coordinates), which the caller
+// destroys; null for a bad handle.
+cairo_region_t* copyRegionOf(HRGN region);
 
 } // namespace uiplatform

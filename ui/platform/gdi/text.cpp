@@ -183,7 +183,7 @@ size_t lengthOf(LPCWSTR text, int count) {
 } // namespace
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !psizl || c < 0 || (!lpString && c > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -195,7 +195,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
 }
 
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !lpABC || wLast < wFirst || wLast > 0x10FFFF) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -223,7 +223,7 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
 }
 
 int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || !lprc || !lpchText) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -294,7 +294,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
 
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                         const INT* lpDx) {
-    Dc* dc = asDc(hdc);
+    auto dc = asDc(hdc);
     if (!dc || (!lpString && c > 0) || ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !lprect) ||
         c > 0x7FFFFFFF) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -11,7 +11,8 @@ namespace uiplatform::gdi {
 // The Pango context of the calling thread (96 dpi, grey anti-aliasing, whole-pixel metrics).
 PangoContext* textContext();
 
-Font* makeFont(const LOGFONTW& lf);
+// A font object, not yet handed out.
+std::shared_ptr<Font> makeFont(const LOGFONTW& lf);
 Font* currentFont(const Dc* dc); // the DC's font, or the system font
 const FontMetrics& metricsOf(Font* font);
 

@@ -1,3 +1,4 @@
+// The headless display: surfaces composed onto an in-memory screen, input injected by tests.
 #include "ui/platform/headless/headless_backend.h"
 
 #include <algorithm>
@@ -6,18 +7,18 @@
 namespace uiplatform::wm {
 
 namespace {
-int g_width = 1280, g_height = 800;
+int headlessWidth = 1280, headlessHeight = 800;
 }
 
-bool SetHeadlessSize(int width, int height) {
+bool setHeadlessSize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
-    g_width = width;
-    g_height = height;
+    headlessWidth = width;
+    headlessHeight = height;
     return true;
 }
 
-std::unique_ptr<Backend> CreateHeadlessBackend() {
-    return std::make_unique<HeadlessBackend>(g_width, g_height);
+std::unique_ptr<Backend> createHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>(headlessWidth, headlessHeight);
 }
 
 HeadlessBackend::HeadlessBackend(int width, int height) : width_(width), height_(height) {}
@@ -29,8 +30,9 @@ HeadlessBackend::~HeadlessBackend() {
     }
 }
 
-void HeadlessBackend::Resize(Surface& s) {
-    int w = std::max<LONG>(1, s.rect.right - s.rect.left), h = std::max<LONG>(1, s.rect.bottom - s.rect.top);
+void HeadlessBackend::resize(Surface& s) {
+    int w = std::clamp<LONG>(s.rect.right - s.rect.left, 1, kMaxSurfaceSide),
+        h = std::clamp<LONG>(s.rect.bottom - s.rect.top, 1, kMaxSurfaceSide);
     if (s.pixels && cairo_image_surface_get_width(s.pixels) == w &&
         cairo_image_surface_get_height(s.pixels) == h)
         return;
@@ -46,7 +48,7 @@ void HeadlessBackend::Resize(Surface& s) {
     s.pixels = p;
 }
 
-SurfaceId HeadlessBackend::CreateSurface(const SurfaceDesc& desc) {
+SurfaceId HeadlessBackend::createSurface(const SurfaceDesc& desc) {
     std::lock_guard<std::mutex> lock(mutex_);
     SurfaceId id = next_++;
     Surface& s = surfaces_[id];
@@ -54,12 +56,12 @@ SurfaceId HeadlessBackend::CreateSurface(const SurfaceDesc& desc) {
     s.title = desc.title;
     s.owner = desc.transientFor;
     s.mode.perPixelAlpha = desc.argb; // nothing shows before the first pixels arrive
-    Resize(s);
+    resize(s);
     order_.insert(order_.begin(), id);
     return id;
 }
 
-void HeadlessBackend::DestroySurface(SurfaceId id) {
+void HeadlessBackend::destroySurface(SurfaceId id) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
@@ -69,21 +71,21 @@ void HeadlessBackend::DestroySurface(SurfaceId id) {
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
 }
 
-void HeadlessBackend::Show(SurfaceId id, bool show, bool) {
+void HeadlessBackend::show(SurfaceId id, bool show, bool) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it != surfaces_.end()) it->second.visible = show;
 }
 
-void HeadlessBackend::SetGeometry(SurfaceId id, const RECT& rect) {
+void HeadlessBackend::setGeometry(SurfaceId id, const RECT& rect) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
     it->second.rect = rect;
-    Resize(it->second);
+    resize(it->second);
 }
 
-void HeadlessBackend::SetShape(SurfaceId id, const cairo_region_t* shape, bool) {
+void HeadlessBackend::setShape(SurfaceId id, const cairo_region_t* shape, bool) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
@@ -91,7 +93,7 @@ void HeadlessBackend::SetShape(SurfaceId id, const cairo_region_t* shape, bool) 
     it->second.shape = shape ? cairo_region_copy(shape) : nullptr;
 }
 
-void HeadlessBackend::Present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) {
+void HeadlessBackend::present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
@@ -107,27 +109,27 @@ void HeadlessBackend::Present(SurfaceId id, cairo_surface_t* pixels, const RECT&
     cairo_surface_flush(s.pixels);
 }
 
-void HeadlessBackend::SetCursor(SurfaceId id, Cursor cursor) {
+void HeadlessBackend::setCursor(SurfaceId id, Cursor cursor) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it != surfaces_.end()) it->second.cursor = cursor;
 }
 
-void HeadlessBackend::SetTitle(SurfaceId id, const std::wstring& title) {
+void HeadlessBackend::setTitle(SurfaceId id, const std::wstring& title) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it != surfaces_.end()) it->second.title = title;
 }
 
-void HeadlessBackend::SetIcon(SurfaceId, int, int, const uint32_t*) {}
+void HeadlessBackend::setIcon(SurfaceId, int, int, const uint32_t*) {}
 
-void HeadlessBackend::SetTransientFor(SurfaceId id, SurfaceId owner) {
+void HeadlessBackend::setTransientFor(SurfaceId id, SurfaceId owner) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it != surfaces_.end()) it->second.owner = owner;
 }
 
-void HeadlessBackend::Restack(const std::vector<SurfaceId>& frontToBack) {
+void HeadlessBackend::restack(const std::vector<SurfaceId>& frontToBack) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<SurfaceId> order;
     for (SurfaceId id : frontToBack)
@@ -137,7 +139,7 @@ void HeadlessBackend::Restack(const std::vector<SurfaceId>& frontToBack) {
     order_ = order;
 }
 
-bool HeadlessBackend::NextEvent(NativeEvent& event, int timeoutMs) {
+bool HeadlessBackend::nextEvent(NativeEvent& event, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] { return !events_.empty() || woken_; };
     if (timeoutMs < 0)
@@ -151,18 +153,18 @@ bool HeadlessBackend::NextEvent(NativeEvent& event, int timeoutMs) {
     return true;
 }
 
-void HeadlessBackend::Wake() {
+void HeadlessBackend::wake() {
     std::lock_guard<std::mutex> lock(mutex_);
     woken_ = true;
     cv_.notify_all();
 }
 
-std::vector<MonitorDesc> HeadlessBackend::Monitors() {
+std::vector<MonitorDesc> HeadlessBackend::monitors() {
     // A task bar of 40 pixels at the bottom keeps the work area distinct from the screen.
     return {MonitorDesc{RECT{0, 0, width_, height_}, RECT{0, 0, width_, std::max(1, height_ - 40)}, true}};
 }
 
-void HeadlessBackend::Inject(const NativeEvent& event) {
+void HeadlessBackend::inject(const NativeEvent& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     NativeEvent e = event;
     if (e.kind == EventKind::MouseMove)
@@ -175,17 +177,17 @@ void HeadlessBackend::Inject(const NativeEvent& event) {
     cv_.notify_all();
 }
 
-POINT HeadlessBackend::Pointer() {
+POINT HeadlessBackend::pointer() {
     std::lock_guard<std::mutex> lock(mutex_);
     return pointer_;
 }
 
-void HeadlessBackend::SetDesktopColor(uint32_t argb) {
+void HeadlessBackend::setDesktopColor(uint32_t argb) {
     std::lock_guard<std::mutex> lock(mutex_);
     desktop_ = argb;
 }
 
-cairo_surface_t* HeadlessBackend::ComposeScreen() {
+cairo_surface_t* HeadlessBackend::composeScreen() {
     std::lock_guard<std::mutex> lock(mutex_);
     cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
     cairo_surface_flush(screen);
@@ -236,7 +238,7 @@ cairo_surface_t* HeadlessBackend::ComposeScreen() {
     return screen;
 }
 
-cairo_surface_t* HeadlessBackend::SurfacePixels(SurfaceId id) {
+cairo_surface_t* HeadlessBackend::surfacePixels(SurfaceId id) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = surfaces_.find(id);
     if (it == surfaces_.end() || !it->second.pixels) return nullptr;

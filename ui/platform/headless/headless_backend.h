@@ -14,36 +14,39 @@ class HeadlessBackend : public Backend {
 public:
     HeadlessBackend(int width, int height);
     ~HeadlessBackend() override;
-    const char* Name() const override { return "headless"; }
+    const char* name() const override { return "headless"; }
 
-    SurfaceId CreateSurface(const SurfaceDesc& desc) override;
-    void DestroySurface(SurfaceId id) override;
-    void Show(SurfaceId id, bool show, bool activate) override;
-    void SetGeometry(SurfaceId id, const RECT& rect) override;
-    void SetShape(SurfaceId id, const cairo_region_t* shape, bool clickThrough) override;
-    void Present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) override;
-    void SetCursor(SurfaceId id, Cursor cursor) override;
-    void SetTitle(SurfaceId id, const std::wstring& title) override;
-    void SetIcon(SurfaceId id, int width, int height, const uint32_t* argb) override;
-    void SetDecorated(SurfaceId, bool) override {}
-    void SetTransientFor(SurfaceId id, SurfaceId owner) override;
-    void Restack(const std::vector<SurfaceId>& frontToBack) override;
-    void Minimize(SurfaceId) override {}
-    void Activate(SurfaceId) override {}
-    void GrabPointer(SurfaceId) override {}
-    void UngrabPointer() override {}
-    bool BeginDesktopMoveResize(SurfaceId, POINT, int) override { return false; }
-    bool NextEvent(NativeEvent& event, int timeoutMs) override;
-    void Wake() override;
-    std::vector<MonitorDesc> Monitors() override;
+    SurfaceId createSurface(const SurfaceDesc& desc) override;
+    void destroySurface(SurfaceId id) override;
+    void show(SurfaceId id, bool show, bool activate) override;
+    void setGeometry(SurfaceId id, const RECT& rect) override;
+    void setShape(SurfaceId id, const cairo_region_t* shape, bool clickThrough) override;
+    void present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) override;
+    void setCursor(SurfaceId id, Cursor cursor) override;
+    void setTitle(SurfaceId id, const std::wstring& title) override;
+    void setIcon(SurfaceId id, int width, int height, const uint32_t* argb) override;
+    void setDecorated(SurfaceId, bool) override {}
+    void setTransientFor(SurfaceId id, SurfaceId owner) override;
+    void restack(const std::vector<SurfaceId>& frontToBack) override;
+    void minimize(SurfaceId) override {}
+    void activate(SurfaceId) override {}
+    void grabPointer(SurfaceId) override {}
+    void ungrabPointer() override {}
+    bool beginDesktopMoveResize(SurfaceId, POINT, int) override { return false; }
+    bool nextEvent(NativeEvent& event, int timeoutMs) override;
+    void wake() override;
+    std::vector<MonitorDesc> monitors() override;
+    // Recorded and answered from what the test queued (see dialog_answers.cpp).
+    bool answerMessageBox(const MessageBoxRequest& request, int* answer) override;
+    FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) override;
 
-    void Inject(const NativeEvent& event);
-    POINT Pointer();
-    void SetDesktopColor(uint32_t argb);
+    void inject(const NativeEvent& event);
+    POINT pointer();
+    void setDesktopColor(uint32_t argb);
     // Premultiplied ARGB32 image of the screen; the caller destroys it.
-    cairo_surface_t* ComposeScreen();
+    cairo_surface_t* composeScreen();
     // The surface's presented pixels (window-sized copy); the caller destroys it.
-    cairo_surface_t* SurfacePixels(SurfaceId id);
+    cairo_surface_t* surfacePixels(SurfaceId id);
 
 private:
     struct Surface {
@@ -56,7 +59,7 @@ private:
         std::wstring title;
         SurfaceId owner = 0;
     };
-    void Resize(Surface& s);
+    void resize(Surface& s);
 
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -70,6 +73,11 @@ private:
     POINT pointer_{};
 };
 
-HeadlessBackend* ActiveHeadless(); // null when another backend is in use; needs the manager lock
+HeadlessBackend* activeHeadless(); // null when another backend is in use; needs the manager lock
+
+// The answers tests give the headless display's dialogs (host.h), kept apart from any backend
+// so that they may be set before the first window exists.
+int takeMessageBoxAnswer(const MessageBoxRequest& request); // records the request
+FolderChoice takeFolderAnswer(std::wstring* windowsPath);
 
 } // namespace uiplatform::wm

@@ -1,3 +1,4 @@
+// Time and identity: tick counts, Sleep, thread and process ids.
 #include "ui/platform/win32.h"
 
 #include <sys/syscall.h>

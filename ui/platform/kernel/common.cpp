@@ -1,7 +1,10 @@
+// Shared plumbing of the kernel services: strings, errors, the prefix, path mapping, whole-file
+// reads and atomic writes, lock files and the handle table.
+#include "ui/platform/base/utf8.h"
 #include "ui/platform/host.h"
 #include "ui/platform/kernel/internal.h"
-#include "ui/platform/base/utf8.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -21,15 +24,49 @@ namespace uiplatform::kernel {
 // ---- strings ----
 
 std::string toUtf8(const std::wstring& s) {
-    return uiplatform::Utf8FromWide(s);
+    return uiplatform::utf8FromWide(s);
 }
 
 std::string toUtf8(const wchar_t* s) {
-    return s ? uiplatform::Utf8FromWide(s, wcslen(s)) : std::string();
+    return s ? uiplatform::utf8FromWide(s, wcslen(s)) : std::string();
 }
 
 std::wstring fromUtf8(const std::string& s) {
-    return uiplatform::WideFromUtf8(s);
+    return uiplatform::wideFromUtf8(s);
+}
+
+// Bytes of a malformed sequence stand for themselves as U+DC80..U+DCFF: code points no valid
+// UTF-8 produces, so the mapping is one-to-one in both directions.
+std::wstring wideFromHostName(const std::string& bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t at = i;
+        long cp = uiplatform::decodeUtf8(s, bytes.size(), i);
+        if (cp < 0) {
+            for (; at < i; ++at)
+                out += static_cast<wchar_t>(0xDC00 + s[at]);
+        } else {
+            out += static_cast<wchar_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string hostNameFromWide(const std::wstring& name) {
+    std::string out;
+    out.reserve(name.size());
+    char bytes[4];
+    for (wchar_t c : name) {
+        auto u = static_cast<char32_t>(c);
+        if (u >= 0xDC80 && u <= 0xDCFF)
+            out += static_cast<char>(u - 0xDC00);
+        else
+            out.append(bytes, static_cast<size_t>(uiplatform::encodeUtf8(u, bytes)));
+    }
+    return out;
 }
 
 std::wstring upperCase(const std::wstring& s) {
@@ -156,12 +193,63 @@ std::string prefixPath() {
     return p;
 }
 
-std::string runtimeDirectory() {
-    const char* dir = getenv("XDG_RUNTIME_DIR");
+namespace {
+// A real folder (not a link) of this user without any of the forbidden permission bits.
+bool ownFolderWithout(const std::string& path, mode_t forbidden) {
     struct stat st {};
-    if (dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
-    return "/tmp";
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & forbidden) == 0;
 }
+
+bool makePrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    // Whoever made it, it is used only as a folder nobody but this user can enter.
+    return ownFolderWithout(path, 077);
+}
+} // namespace
+
+} // namespace uiplatform::kernel
+
+std::string uiplatform::privateRuntimeFolder() {
+    using namespace uiplatform::kernel;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && ownFolderWithout(runtime, 022)) {
+        std::string folder = std::string(runtime) + "/uiplatform";
+        return makePrivateFolder(folder) ? folder : std::string();
+    }
+    const char* tmp = getenv("TMPDIR");
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    std::string folder = base + "/uiplatform-" + std::to_string(getuid());
+    return makePrivateFolder(folder) ? folder : std::string();
+}
+
+std::vector<std::string> uiplatform::hostSearchPath() {
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start && all[start] == '/') folders.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+std::string uiplatform::findHostProgram(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
+    for (const std::string& folder : hostSearchPath()) {
+        std::string candidate = folder + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+namespace uiplatform::kernel {
 
 std::string loginName() {
     if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
@@ -185,6 +273,10 @@ bool invalidNameCharacter(wchar_t c) {
     return c < 32 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
 }
 
+bool isDriveLetter(wchar_t c) {
+    return c < 128 && iswalpha(static_cast<wint_t>(c));
+}
+
 std::string driveRoot(wchar_t letter) {
     wchar_t lower = static_cast<wchar_t>(towlower(static_cast<wint_t>(letter)));
     if (lower == L'z') return "/";
@@ -192,19 +284,56 @@ std::string driveRoot(wchar_t letter) {
 }
 
 // The entry of folder whose name equals name without regard to case, or "" when none does.
-std::string findNoCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+// Names compare as what they decode to, so an undecodable name matches only its own bytes.
+std::string findNoCase(const std::string& folder, const std::wstring& name) {
+    DIR* dir = opendir(folder.c_str());
     if (!dir) return {};
-    std::wstring wanted = fromUtf8(name);
     std::string match;
     while (dirent* entry = readdir(dir)) {
-        if (equalsNoCase(fromUtf8(entry->d_name), wanted)) {
+        if (equalsNoCase(wideFromHostName(entry->d_name), name)) {
             match = entry->d_name;
             break;
         }
     }
     closedir(dir);
     return match;
+}
+
+// The current folder as a Windows path; empty when the host cannot tell it.
+std::wstring currentWindowsDirectory() {
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    return windowsPathOf(buf.data());
+}
+
+// prefix/drive_<letter>[/rest] (a to y): the drive letter and the rest.
+bool splitDriveFolder(const std::string& hostPath, const std::string& prefix, wchar_t& letter,
+                      std::string& rest) {
+    const std::string lead = prefix + "/drive_";
+    if (hostPath.size() <= lead.size() || hostPath.compare(0, lead.size(), lead) != 0) return false;
+    char c = hostPath[lead.size()];
+    size_t after = lead.size() + 1;
+    if (c < 'a' || c > 'y' || (hostPath.size() > after && hostPath[after] != '/')) return false;
+    letter = static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));
+    rest = hostPath.substr(after);
+    return true;
+}
+
+// The prefix as the host resolves it (getcwd and /proc report resolved paths), cached per prefix.
+std::string resolvedPrefix(const std::string& prefix) {
+    static std::mutex mutex;
+    static std::string given, resolved;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (given != prefix) {
+        given = prefix;
+        char* r = realpath(prefix.c_str(), nullptr);
+        resolved = r ? r : prefix;
+        free(r);
+    }
+    return resolved;
 }
 } // namespace
 
@@ -222,21 +351,24 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
         return false;
     }
 
-    std::string root; // empty for a relative path
-    size_t pos = 0;
-    if (path.size() >= 2 && path[1] == L':' && iswalpha(static_cast<wint_t>(path[0])) && path[0] < 128) {
-        root = driveRoot(path[0]);
-        pos = 2;
-        // C: always exists on Windows.
-        if (path[0] == L'c' || path[0] == L'C') ensureHostDirectory(root);
-    } else if (path[0] == L'\\') {
-        // Rooted without a drive: the root of the current drive.
-        std::vector<char> buf(4096);
-        std::wstring cwd = getcwd(buf.data(), buf.size()) ? windowsPathOf(buf.data()) : L"Z:\\";
-        root = driveRoot(cwd[0]);
+    // Every path is resolved as an absolute path on its drive: a relative one against the
+    // current folder, a rooted one against the current folder's drive.
+    if (!(path.size() >= 2 && path[1] == L':' && isDriveLetter(path[0]))) {
+        std::wstring cwd = currentWindowsDirectory();
+        if (cwd.size() < 2 || cwd[1] != L':') {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        path = path[0] == L'\\' ? cwd.substr(0, 2) + path : cwd + L"\\" + path;
     }
+    const wchar_t letter = path[0];
+    const std::string root = driveRoot(letter);
+    // C: always exists on Windows.
+    if (letter == L'c' || letter == L'C') ensureHostDirectory(root);
 
+    // "." goes, ".." takes away the last name but never the drive's root.
     std::vector<std::wstring> parts;
+    size_t pos = 2;
     while (pos <= path.size()) {
         size_t end = path.find(L'\\', pos);
         if (end == std::wstring::npos) end = path.size();
@@ -244,10 +376,7 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
         pos = end + 1;
         if (part.empty() || part == L".") continue;
         if (part == L"..") {
-            if (!parts.empty() && parts.back() != L"..")
-                parts.pop_back();
-            else if (root.empty())
-                parts.push_back(part);
+            if (!parts.empty()) parts.pop_back();
             continue;
         }
         // Windows drops trailing dots and blanks of a name.
@@ -263,58 +392,38 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
         parts.push_back(part);
     }
 
-    std::string result = root.empty() ? std::string() : (root == "/" ? std::string() : root);
-    std::string folder = root.empty() ? "." : (root == "/" ? "/" : root);
+    // Existing names are matched exactly first, then without case; the rest stays as written.
+    std::string result = root == "/" ? std::string() : root;
     bool resolving = true;
-    bool first = true;
     for (const auto& part : parts) {
-        std::string name = toUtf8(part);
-        if (resolving && part != L"..") {
-            std::string candidate = (folder == "/" ? std::string("/") : folder + "/") + name;
+        std::string name = hostNameFromWide(part);
+        if (resolving) {
+            std::string candidate = result + "/" + name;
             struct stat st {};
             if (lstat(candidate.c_str(), &st) != 0) {
-                std::string match = findNoCase(folder, name);
+                std::string match = findNoCase(result.empty() ? "/" : result, part);
                 if (match.empty())
                     resolving = false;
                 else
                     name = match;
             }
         }
-        if (root.empty())
-            result += (first ? "" : "/") + name;
-        else
-            result += "/" + name;
-        folder = (folder == "/" ? std::string("/") : folder + "/") + name;
-        first = false;
+        result += "/" + name;
     }
-    if (root.empty() && result.empty()) result = ".";
-    if (!root.empty() && result.empty()) result = root;
-    hostPath = result;
+    hostPath = result.empty() ? "/" : result;
     return true;
 }
 
 std::wstring windowsPathOf(const std::string& hostPath) {
-    std::string driveC = prefixPath() + "/drive_c";
-    auto under = [&hostPath](const std::string& folder) {
-        return hostPath == folder || hostPath.rfind(folder + "/", 0) == 0;
-    };
-    if (!under(driveC)) {
-        // getcwd and /proc report resolved paths; the prefix may be reached through a link.
-        if (char* resolved = realpath(driveC.c_str(), nullptr)) {
-            driveC = resolved;
-            free(resolved);
-        }
-    }
+    const std::string prefix = prefixPath();
+    wchar_t letter = L'Z';
     std::string rest;
-    std::wstring drive;
-    if (under(driveC)) {
-        drive = L"C:";
-        rest = hostPath.substr(driveC.size());
-    } else {
-        drive = L"Z:";
+    if (!splitDriveFolder(hostPath, prefix, letter, rest) &&
+        !splitDriveFolder(hostPath, resolvedPrefix(prefix), letter, rest)) {
+        letter = L'Z';
         rest = hostPath;
     }
-    std::wstring out = drive + fromUtf8(rest);
+    std::wstring out = std::wstring(1, letter) + L":" + wideFromHostName(rest);
     for (auto& c : out)
         if (c == L'/') c = L'\\';
     if (out.size() == 2) out += L'\\';
@@ -383,6 +492,8 @@ DWORD writeFileAtomically(const std::string& hostPath, const std::string& bytes)
 // ---- lock files ----
 
 std::string lockFileName(const std::string& kind, const std::string& key) {
+    std::string folder = privateRuntimeFolder();
+    if (folder.empty()) return {};
     uint64_t hash = 1469598103934665603ull; // FNV-1a
     for (unsigned char c : key) {
         hash ^= c;
@@ -395,8 +506,7 @@ std::string lockFileName(const std::string& kind, const std::string& key) {
     }
     char hex[17];
     snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return runtimeDirectory() + "/uiplatform-" + std::to_string(getuid()) + "-" + kind + "-" + readable +
-           "-" + hex + ".lock";
+    return folder + "/" + kind + "-" + readable + "-" + hex + ".lock";
 }
 
 namespace {
@@ -410,11 +520,32 @@ std::mutex& threadLockFor(const std::string& name) {
 }
 } // namespace
 
-FileLock::FileLock(const std::string& name) : threads_(threadLockFor(name)) {
+FileLock::FileLock(const std::string& kind, const std::string& key, DWORD timeoutMs) {
+    const std::string name = lockFileName(kind, key);
+    if (name.empty()) {
+        error_ = ERROR_ACCESS_DENIED;
+        return;
+    }
+    threads_ = std::unique_lock<std::mutex>(threadLockFor(name));
     fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) {
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    if (fd_ < 0) {
+        error_ = win32ErrorFromErrno(errno);
+        return;
+    }
+    // flock has no timeout of its own: poll, more slowly as the wait grows.
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    useconds_t pause = 1000;
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK || GetTickCount64() >= deadline) {
+            error_ = err == EWOULDBLOCK ? static_cast<DWORD>(ERROR_TIMEOUT) : win32ErrorFromErrno(err);
+            close(fd_);
+            fd_ = -1;
+            return;
         }
+        usleep(pause);
+        pause = std::min<useconds_t>(pause * 2, 20000);
     }
 }
 

@@ -1,3 +1,4 @@
+// Files and folders: CreateFileW, reads and writes, attributes, the current folder.
 #include "ui/platform/kernel/internal.h"
 
 #include <cerrno>

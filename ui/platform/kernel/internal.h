@@ -2,6 +2,7 @@
 // Windows-to-host path mapping, errno translation and lock files.
 #pragma once
 
+#include "ui/platform/kernel/host_services.h"
 #include "ui/platform/win32.h"
 
 #include <memory>
@@ -15,6 +16,9 @@ namespace uiplatform::kernel {
 std::string toUtf8(const std::wstring& s);
 std::string toUtf8(const wchar_t* s);
 std::wstring fromUtf8(const std::string& s);
+// Host file names, which need not be UTF-8, and back, without loss (see common.cpp).
+std::wstring wideFromHostName(const std::string& bytes);
+std::string hostNameFromWide(const std::wstring& name);
 bool equalsNoCase(const std::wstring& a, const std::wstring& b);
 std::wstring upperCase(const std::wstring& s);
 
@@ -30,16 +34,16 @@ DWORD missingError(const std::string& hostPath);
 
 // ---- paths ----
 std::string prefixPath();
-// Maps a Windows path to a host path. Each existing component is matched exactly first, then
-// without regard to case; components that do not exist are kept as written. Returns false for
-// paths the host cannot represent (UNC names, embedded NULs); the Win32 error is set then.
+// Maps a Windows path to an absolute host path. Relative and rooted paths are resolved against
+// the current folder first, and ".." never leaves a drive's root, so only a Z: path reaches
+// outside the drive folders. Each existing component is matched exactly first, then without
+// regard to case; components that do not exist are kept as written. Returns false for paths
+// the host cannot represent (UNC names, invalid characters); the Win32 error is set then.
 bool mapPath(const wchar_t* windowsPath, std::string& hostPath);
-// The Windows form of an absolute host path: C:\... under the C: drive folder, Z:\... otherwise.
+// The Windows form of an absolute host path: X:\... under a drive folder, Z:\... otherwise.
 std::wstring windowsPathOf(const std::string& hostPath);
 // Creates a host folder and its parents; false when that failed.
 bool ensureHostDirectory(const std::string& hostPath);
-// The folder that holds lock files: $XDG_RUNTIME_DIR, else /tmp.
-std::string runtimeDirectory();
 std::string loginName();
 
 // ---- atomic replacement of a file's contents: temp file in the same folder + rename ----
@@ -48,20 +52,27 @@ DWORD writeFileAtomically(const std::string& hostPath, const std::string& bytes)
 // Reads a whole file; false with errno set when it cannot be opened or read.
 bool readWholeFile(const std::string& hostPath, std::string& bytes);
 
-// An exclusive flock on a lock file under the runtime folder, named from a key. Serialises
-// read-modify-write cycles across threads and processes. The in-process mutex comes first
-// because flock does not exclude threads sharing one open file description.
+// An exclusive flock on a lock file in the private runtime folder, named from a kind and a key.
+// Serialises read-modify-write cycles across threads and processes. The in-process mutex comes
+// first because flock does not exclude threads sharing one open file description. A lock that
+// another process holds longer than the timeout is given up on: error() tells why the lock is
+// not held (0 when it is), and the caller must not go on.
 class FileLock {
 public:
-    explicit FileLock(const std::string& key);
+    FileLock(const std::string& kind, const std::string& key, DWORD timeoutMs = kDefaultTimeout);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+    DWORD error() const { return error_; }
+
+    static constexpr DWORD kDefaultTimeout = 10000;
 
 private:
     std::unique_lock<std::mutex> threads_;
     int fd_ = -1;
+    DWORD error_ = 0;
 };
+// The lock file of a kind and key in the private runtime folder; "" when that folder is refused.
 std::string lockFileName(const std::string& kind, const std::string& key);
 
 // ---- handle table ----

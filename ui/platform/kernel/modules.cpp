@@ -1,3 +1,4 @@
+// Modules and resources: module names, LoadLibraryW/GetProcAddress, the embedded resource table.
 #include "ui/platform/kernel/modules.h"
 #include "ui/platform/host.h"
 #include "ui/platform/kernel/internal.h"
@@ -118,7 +119,7 @@ const unsigned char kEmpty[1] = {0};
 
 } // namespace
 
-void uiplatform::RegisterModuleExport(const wchar_t* module, const char* name, FARPROC fn) {
+void uiplatform::registerModuleExport(const wchar_t* module, const char* name, FARPROC fn) {
     if (!module || !name || !fn) return;
     ModuleTable& t = modules();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -272,7 +273,7 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::wstring path = L"Z:" + fromUtf8(host);
+    std::wstring path = L"Z:" + wideFromHostName(host);
     for (auto& c : path)
         if (c == L'/') c = L'\\';
     if (!lpFilename || nSize == 0) {

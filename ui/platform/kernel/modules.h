@@ -7,5 +7,5 @@
 namespace uiplatform {
 // Module names compare without regard to case, with or without ".dll". Registering the same
 // name twice replaces the function. Safe to call from static initialisers.
-void RegisterModuleExport(const wchar_t* module, const char* name, FARPROC fn);
+void registerModuleExport(const wchar_t* module, const char* name, FARPROC fn);
 } // namespace uiplatform

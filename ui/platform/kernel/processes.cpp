@@ -1,3 +1,4 @@
+// Child processes and pipes: command lines, starting programs, waiting, exit codes.
 #include "ui/platform/kernel/internal.h"
 
 #include <cerrno>
@@ -185,16 +186,8 @@ DWORD findProgram(const std::wstring& name, const std::string& hostSearchFolder,
     std::vector<std::string> folders;
     if (!hostSearchFolder.empty()) folders.push_back(hostSearchFolder);
     folders.push_back(".");
-    if (const char* path = getenv("PATH")) {
-        std::string all(path);
-        size_t start = 0;
-        while (start <= all.size()) {
-            size_t end = all.find(':', start);
-            if (end == std::string::npos) end = all.size();
-            if (end > start) folders.push_back(all.substr(start, end - start));
-            start = end + 1;
-        }
-    }
+    for (const std::string& folder : uiplatform::hostSearchPath())
+        folders.push_back(folder);
     std::vector<std::wstring> names{name};
     if (!hasExtension(name)) names.push_back(name + L".exe");
     for (const auto& folder : folders) {

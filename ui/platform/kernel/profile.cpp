@@ -1,6 +1,7 @@
 // Profile strings (INI files). Files are UTF-8 here; a UTF-16LE file with a byte-order mark is read
 // and written back as UTF-16LE. Changes go through a temp file and a rename, under a lock, so a
-// reader never sees half a file and concurrent writers do not lose each other's keys.
+// reader never sees half a file and concurrent writers do not lose each other's keys. Lines a
+// change does not touch are written back byte for byte, even those that are not valid text.
 #include "ui/platform/kernel/internal.h"
 
 #include <cerrno>
@@ -15,6 +16,8 @@ enum class Encoding { Utf8, Utf8Bom, Utf16Le };
 
 struct Line {
     std::wstring text;
+    std::string raw; // the line's bytes as read (UTF-8 files), so that it is written back as it was
+    bool fromFile = false;
     enum class Kind { Other, Section, Key } kind = Kind::Other;
     std::wstring name;  // section or key name, trimmed
     std::wstring value; // key value, trimmed
@@ -51,30 +54,52 @@ Line classify(const std::wstring& text) {
     return line;
 }
 
-IniFile parse(const std::string& bytes) {
+bool isUtf16(const std::string& bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+// UTF-8: lines are split on the bytes and each keeps its own bytes.
+IniFile parseUtf8(const std::string& bytes) {
     IniFile file;
-    std::wstring text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        file.encoding = Encoding::Utf16Le;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            uint32_t u =
-                static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-            if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-                uint32_t lo = static_cast<unsigned char>(bytes[i + 2]) |
-                              (static_cast<unsigned char>(bytes[i + 3]) << 8);
-                if (lo >= 0xDC00 && lo < 0xE000) {
-                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                    i += 2;
-                }
-            }
-            text += static_cast<wchar_t>(u);
-        }
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    size_t start = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         file.encoding = Encoding::Utf8Bom;
-        text = fromUtf8(bytes.substr(3));
-    } else {
-        text = fromUtf8(bytes);
+        start = 3;
+    }
+    size_t firstNewline = bytes.find('\n', start);
+    if (firstNewline != std::string::npos && firstNewline > start && bytes[firstNewline - 1] == '\r')
+        file.newline = L"\r\n";
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string raw = bytes.substr(start, end - start);
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        Line line = classify(fromUtf8(raw));
+        line.raw = std::move(raw);
+        line.fromFile = true;
+        file.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return file;
+}
+
+// UTF-16LE after its mark; lone surrogates are kept as they are, so the text itself is lossless.
+IniFile parseUtf16(const std::string& bytes) {
+    IniFile file;
+    file.encoding = Encoding::Utf16Le;
+    std::wstring text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        uint32_t u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            uint32_t lo =
+                static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+            if (lo >= 0xDC00 && lo < 0xE000) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            }
+        }
+        text += static_cast<wchar_t>(u);
     }
     size_t firstNewline = text.find(L'\n');
     if (firstNewline != std::wstring::npos && firstNewline > 0 && text[firstNewline - 1] == L'\r')
@@ -91,29 +116,37 @@ IniFile parse(const std::string& bytes) {
     return file;
 }
 
+IniFile parse(const std::string& bytes) {
+    return isUtf16(bytes) ? parseUtf16(bytes) : parseUtf8(bytes);
+}
+
 std::string serialize(const IniFile& file) {
+    if (file.encoding != Encoding::Utf16Le) {
+        std::string out = file.encoding == Encoding::Utf8Bom ? std::string("\xEF\xBB\xBF") : std::string();
+        const std::string newline = toUtf8(file.newline);
+        for (const auto& line : file.lines)
+            out += (line.fromFile ? line.raw : toUtf8(line.text)) + newline;
+        return out;
+    }
     std::wstring text;
     for (const auto& line : file.lines)
         text += line.text + file.newline;
-    if (file.encoding == Encoding::Utf16Le) {
-        std::string out("\xFF\xFE", 2);
-        auto put = [&out](uint32_t u) {
-            out += static_cast<char>(u & 0xFF);
-            out += static_cast<char>(u >> 8);
-        };
-        for (wchar_t wc : text) {
-            auto c = static_cast<uint32_t>(wc);
-            if (c >= 0x10000 && c <= 0x10FFFF) {
-                c -= 0x10000;
-                put(0xD800 + (c >> 10));
-                put(0xDC00 + (c & 0x3FF));
-            } else {
-                put(c > 0xFFFF ? 0xFFFD : c);
-            }
+    std::string out("\xFF\xFE", 2);
+    auto put = [&out](uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (wchar_t wc : text) {
+        auto c = static_cast<uint32_t>(wc);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(c > 0xFFFF ? 0xFFFD : c);
         }
-        return out;
     }
-    return (file.encoding == Encoding::Utf8Bom ? std::string("\xEF\xBB\xBF") : std::string()) + toUtf8(text);
+    return out;
 }
 
 // A bare file name lives in the Windows folder, as on Windows.
@@ -250,7 +283,11 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
     std::string host;
     if (!profileHostPath(lpFileName, host)) return FALSE;
 
-    FileLock lock(lockFileName("ini", host));
+    FileLock lock("ini", host);
+    if (lock.error()) {
+        SetLastError(lock.error());
+        return FALSE;
+    }
     IniFile file;
     std::string bytes;
     bool exists = readWholeFile(host, bytes);

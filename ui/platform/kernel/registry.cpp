@@ -6,8 +6,11 @@
 //   "Path"=sz:1040:"C:\\Program Files\\velmio\\"      string: exact byte count, then the text
 //   "Count"=dword:0000002a                              (zero characters fill it up to the count)
 //   "Blob"=hex(3):01,02,ff                              anything else: type and bytes
+//
+// Lines the reader does not understand are kept as they are and written back in their place.
 #include "ui/platform/kernel/internal.h"
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -27,6 +30,9 @@ struct Value {
 struct Key {
     std::wstring path; // as first written
     std::vector<Value> values;
+    // Lines of the file this reader does not understand, as bytes, each after the number of
+    // values that preceded it; a later version of the layer (or a person) may have written them.
+    std::vector<std::pair<size_t, std::string>> unknownLines;
 };
 
 // Keys by upper-case path; the root key is "".
@@ -207,21 +213,25 @@ bool parseValue(const std::wstring& line, Value& v) {
     return false;
 }
 
-HiveData loadHive(Hive hive) {
-    HiveData data;
+const char kHiveHeader[] = "; registry hive, written by the platform layer";
+
+// Reads a hive; a missing one is empty. A hive that exists but cannot be read fails with
+// ERROR_CANTREAD, so that nothing is ever written over it.
+DWORD loadHive(Hive hive, HiveData& data) {
+    data.clear();
     data[L""] = Key{};
     std::string bytes;
-    if (!readWholeFile(hiveFile(hive), bytes)) return data;
-    std::wstring text = fromUtf8(bytes);
+    if (!readWholeFile(hiveFile(hive), bytes)) return errno == ENOENT ? ERROR_SUCCESS : ERROR_CANTREAD;
     Key* current = &data[L""];
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string raw = bytes.substr(start, end - start);
         start = end + 1;
+        std::wstring line = fromUtf8(raw);
         if (!line.empty() && line.back() == L'\r') line.pop_back();
-        if (line.empty() || line[0] == L';') continue;
+        if (line.empty() || raw == kHiveHeader) continue;
         if (line[0] == L'[' && line.back() == L']') {
             std::wstring path = line.substr(1, line.size() - 2);
             Key& key = data[upperCase(path)];
@@ -230,21 +240,28 @@ HiveData loadHive(Hive hive) {
             continue;
         }
         Value v;
-        if (parseValue(line, v)) current->values.push_back(std::move(v));
+        if (line[0] != L';' && parseValue(line, v))
+            current->values.push_back(std::move(v));
+        else
+            current->unknownLines.emplace_back(current->values.size(), raw);
     }
-    return data;
+    return ERROR_SUCCESS;
 }
 
 DWORD saveHive(Hive hive, const HiveData& data) {
-    std::wstring text = L"; registry hive, written by the platform layer\n";
+    std::string text = std::string(kHiveHeader) + "\n";
     for (const auto& [upper, key] : data) {
-        text += L"\n[" + key.path + L"]\n";
-        for (const auto& v : key.values)
-            text += formatValue(v) + L"\n";
+        text += "\n[" + toUtf8(key.path) + "]\n";
+        auto unknown = key.unknownLines.begin();
+        for (size_t i = 0; i <= key.values.size(); ++i) {
+            for (; unknown != key.unknownLines.end() && unknown->first <= i; ++unknown)
+                text += unknown->second + "\n";
+            if (i < key.values.size()) text += toUtf8(formatValue(key.values[i])) + "\n";
+        }
     }
     std::string folder = prefixPath() + "/registry";
     if (!ensureHostDirectory(folder)) return ERROR_PATH_NOT_FOUND;
-    return writeFileAtomically(hiveFile(hive), toUtf8(text));
+    return writeFileAtomically(hiveFile(hive), text);
 }
 
 // Resolves a key handle. Predefined keys are the hive roots with full access.
@@ -305,8 +322,10 @@ LSTATUS openOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, PHKEY phkResult, b
     if (!resolve(hKey, hive, base, access)) return ERROR_INVALID_HANDLE;
     if (!joinPath(base, lpSubKey, path)) return ERROR_INVALID_PARAMETER;
 
-    FileLock lock(lockFileName("registry", hiveFile(hive)));
-    HiveData data = loadHive(hive);
+    FileLock lock("registry", hiveFile(hive));
+    if (lock.error()) return static_cast<LSTATUS>(lock.error());
+    HiveData data;
+    if (DWORD err = loadHive(hive, data)) return static_cast<LSTATUS>(err);
     if (!data.count(upperCase(base))) return ERROR_KEY_DELETED;
     bool existed = data.count(upperCase(path)) != 0;
     if (!existed) {
@@ -345,8 +364,10 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     if (!resolve(hKey, hive, path, access)) return ERROR_INVALID_HANDLE;
     if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
-    FileLock lock(lockFileName("registry", hiveFile(hive)));
-    HiveData data = loadHive(hive);
+    FileLock lock("registry", hiveFile(hive));
+    if (lock.error()) return static_cast<LSTATUS>(lock.error());
+    HiveData data;
+    if (DWORD err = loadHive(hive, data)) return static_cast<LSTATUS>(err);
     auto it = data.find(upperCase(path));
     if (it == data.end()) return ERROR_KEY_DELETED;
     // The bytes are stored exactly as given, terminator or not, as Windows does.
@@ -370,8 +391,9 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
     if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     HiveData data;
     {
-        FileLock lock(lockFileName("registry", hiveFile(hive)));
-        data = loadHive(hive);
+        FileLock lock("registry", hiveFile(hive));
+        if (lock.error()) return static_cast<LSTATUS>(lock.error());
+        if (DWORD err = loadHive(hive, data)) return static_cast<LSTATUS>(err);
     }
     auto it = data.find(upperCase(path));
     if (it == data.end()) return ERROR_KEY_DELETED;
@@ -399,8 +421,10 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!resolve(hKey, hive, base, access)) return ERROR_INVALID_HANDLE;
     if (!joinPath(base, lpSubKey, path)) return ERROR_INVALID_PARAMETER;
     if (path.empty()) return ERROR_ACCESS_DENIED; // a hive's root stays
-    FileLock lock(lockFileName("registry", hiveFile(hive)));
-    HiveData data = loadHive(hive);
+    FileLock lock("registry", hiveFile(hive));
+    if (lock.error()) return static_cast<LSTATUS>(lock.error());
+    HiveData data;
+    if (DWORD err = loadHive(hive, data)) return static_cast<LSTATUS>(err);
     const std::wstring upper = upperCase(path);
     auto it = data.find(upper);
     if (it == data.end()) return ERROR_FILE_NOT_FOUND;

@@ -1,3 +1,4 @@
+// Shell services: special folders, ShellExecuteW, COM start-up counts.
 #include "ui/platform/host.h"
 #include "ui/platform/kernel/internal.h"
 
@@ -15,23 +16,6 @@ std::string openerOverride;
 std::string openerProgram() {
     std::lock_guard<std::mutex> lock(openerMutex);
     return openerOverride.empty() ? std::string("xdg-open") : openerOverride;
-}
-
-// A host program by name: as given when it holds a slash, else the first match in PATH.
-std::string findHostProgram(const std::string& name) {
-    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string candidate =
-            (end > start ? all.substr(start, end - start) : std::string(".")) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
 }
 
 bool isUrl(const std::wstring& s) {
@@ -79,7 +63,7 @@ DWORD shellErrorFrom(DWORD win32) {
 
 // Hands a URL or a host path to the desktop's opener; it runs on its own and is reaped when it ends.
 DWORD openWithOpener(const std::string& target) {
-    std::string opener = findHostProgram(openerProgram());
+    std::string opener = uiplatform::findHostProgram(openerProgram());
     if (opener.empty()) return SE_ERR_NOASSOC;
     DWORD err = startProcess(opener, {opener, target}, std::string(), nullptr, nullptr, nullptr, nullptr);
     return err ? shellErrorFrom(err) : kSuccess;

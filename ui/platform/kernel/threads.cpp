@@ -1,3 +1,4 @@
+// Threads, waits, mutexes (named ones across processes) and critical sections.
 #include "ui/platform/kernel/internal.h"
 
 #include <chrono>
@@ -91,7 +92,7 @@ public:
         bool abandoned = abandoned_;
         abandoned_ = false;
         lock.unlock();
-        if (ownerFd_ >= 0) {
+        if (ownerFd >= 0) {
             if (!lockAcrossProcesses(ms, start)) {
                 lock.lock();
                 owner_ = 0;
@@ -101,9 +102,9 @@ public:
                 return WAIT_TIMEOUT;
             }
             char previous[32];
-            if (pread(ownerFd_, previous, sizeof previous, 0) > 0) abandoned = true;
+            if (pread(ownerFd, previous, sizeof previous, 0) > 0) abandoned = true;
             std::string pid = std::to_string(getpid());
-            if (ftruncate(ownerFd_, 0) != 0 || pwrite(ownerFd_, pid.data(), pid.size(), 0) < 0) {
+            if (ftruncate(ownerFd, 0) != 0 || pwrite(ownerFd, pid.data(), pid.size(), 0) < 0) {
                 // Without the record only cross-process abandonment goes unnoticed.
             }
         }
@@ -119,10 +120,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (owner_ != GetCurrentThreadId()) return false;
         if (--count_ == 0) {
-            if (ownerFd_ >= 0) {
-                if (ftruncate(ownerFd_, 0) != 0) {
+            if (ownerFd >= 0) {
+                if (ftruncate(ownerFd, 0) != 0) {
                 }
-                flock(ownerFd_, LOCK_UN);
+                flock(ownerFd, LOCK_UN);
             }
             owner_ = 0;
             cv_.notify_one();
@@ -133,24 +134,24 @@ public:
     void abandon(DWORD thread) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (owner_ != thread) return;
-        if (ownerFd_ >= 0) flock(ownerFd_, LOCK_UN);
+        if (ownerFd >= 0) flock(ownerFd, LOCK_UN);
         owner_ = 0;
         count_ = 0;
         abandoned_ = true;
         cv_.notify_one();
     }
     ~MutexObject() override {
-        if (ownerFd_ >= 0) close(ownerFd_);
-        if (nameFd_ >= 0) close(nameFd_); // lets other processes create the name afresh
+        if (ownerFd >= 0) close(ownerFd);
+        if (nameFd >= 0) close(nameFd); // lets other processes create the name afresh
     }
-    int nameFd_ = -1;
-    int ownerFd_ = -1;
+    int nameFd = -1;
+    int ownerFd = -1;
 
 private:
     // flock has no timeout: poll it until the deadline.
     bool lockAcrossProcesses(DWORD ms, std::chrono::steady_clock::time_point start) {
         for (;;) {
-            if (flock(ownerFd_, LOCK_EX | LOCK_NB) == 0) return true;
+            if (flock(ownerFd, LOCK_EX | LOCK_NB) == 0) return true;
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return true; // no lock to be had: this process decides
             if (ms != INFINITE && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
@@ -186,18 +187,26 @@ void* threadMain(void* arg) {
 }
 
 // Named mutexes of this process, so that a second CreateMutexW finds the same object.
+constexpr DWORD kGuardTimeout = 2000;
 std::mutex namedMutex;
 std::map<std::wstring, std::weak_ptr<MutexObject>> namedMutexes;
 
 // Takes a shared lock on the name's lock file, saying whether another process held it already.
 // The exclusive try that detects other holders runs under a guard lock, so two processes cannot
-// both see a free name in the gap before the lock is downgraded.
-int lockName(const std::wstring& name, bool& existed, int& ownerFd) {
+// both see a free name in the gap before the lock is downgraded. The guard is held only for a
+// moment; a holder that keeps it longer is given up on. -1 with the Win32 error on failure.
+int lockName(const std::wstring& name, bool& existed, int& ownerFd, DWORD& error) {
     std::string key = toUtf8(name);
-    FileLock guard(lockFileName("mutex-guard", ""));
-    int fd = open(lockFileName("mutex", key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
-    ownerFd = open(lockFileName("mutex-owner", key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FileLock guard("mutex-guard", "", kGuardTimeout);
+    if ((error = guard.error()) != 0) return -1;
+    std::string nameFile = lockFileName("mutex", key), ownerFile = lockFileName("mutex-owner", key);
+    int fd = nameFile.empty() ? -1 : open(nameFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = nameFile.empty() ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : win32ErrorFromErrno(errno);
+        return -1;
+    }
+    ownerFd =
+        ownerFile.empty() ? -1 : open(ownerFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         existed = false;
         // A new mutex: whatever an earlier generation of the name left behind does not apply.
@@ -279,14 +288,15 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
             existed = true;
         } else {
             int ownerFd = -1;
-            int fd = lockName(name, existed, ownerFd);
+            DWORD error = 0;
+            int fd = lockName(name, existed, ownerFd, error);
             if (fd < 0) {
-                SetLastError(win32ErrorFromErrno(errno));
+                SetLastError(error);
                 return nullptr;
             }
             mutex = std::make_shared<MutexObject>();
-            mutex->nameFd_ = fd;
-            mutex->ownerFd_ = ownerFd;
+            mutex->nameFd = fd;
+            mutex->ownerFd = ownerFd;
             namedMutexes[name] = mutex;
         }
     } else {

@@ -15,6 +15,10 @@ namespace uiplatform::wm {
 
 using SurfaceId = uintptr_t;
 
+// The most pixels a side that a backend or a window's backing store keeps; a larger window
+// shows only that much of itself.
+constexpr int kMaxSurfaceSide = 8192;
+
 enum class SurfaceKind {
     Normal,  // an ordinary top-level window
     Dialog,  // owned popup: transient for its owner
@@ -79,6 +83,22 @@ enum class Cursor {
     Help,
 };
 
+// A message box as MessageBoxW was asked for it.
+struct MessageBoxRequest {
+    HWND owner = nullptr;
+    std::wstring text;
+    std::wstring caption;
+    UINT type = 0;
+    int defaultAnswer = 0; // the id of the default button
+};
+
+// The folder chooser as SHBrowseForFolderW was asked for it.
+struct FolderRequest {
+    std::wstring title;
+};
+
+enum class FolderChoice { Chosen, Cancelled, Unavailable };
+
 // How presented pixels combine with what is below.
 struct PresentMode {
     bool perPixelAlpha = false; // premultiplied ARGB; otherwise the pixels are opaque
@@ -88,42 +108,54 @@ struct PresentMode {
 class Backend {
 public:
     virtual ~Backend() = default;
-    virtual const char* Name() const = 0;
+    virtual const char* name() const = 0;
 
-    virtual SurfaceId CreateSurface(const SurfaceDesc& desc) = 0;
-    virtual void DestroySurface(SurfaceId id) = 0;
-    virtual void Show(SurfaceId id, bool show, bool activate) = 0;
-    virtual void SetGeometry(SurfaceId id, const RECT& rect) = 0;
+    virtual SurfaceId createSurface(const SurfaceDesc& desc) = 0;
+    virtual void destroySurface(SurfaceId id) = 0;
+    virtual void show(SurfaceId id, bool show, bool activate) = 0;
+    virtual void setGeometry(SurfaceId id, const RECT& rect) = 0;
     // Shape in surface coordinates; null means the whole rectangle. clickThrough
     // lets the pointer pass to whatever lies below.
-    virtual void SetShape(SurfaceId id, const cairo_region_t* shape, bool clickThrough) = 0;
+    virtual void setShape(SurfaceId id, const cairo_region_t* shape, bool clickThrough) = 0;
     // pixels: ARGB32 image of the whole surface; dirty: surface coordinates.
-    virtual void Present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) = 0;
-    virtual void SetCursor(SurfaceId id, Cursor cursor) = 0;
-    virtual void SetTitle(SurfaceId id, const std::wstring& title) = 0;
-    virtual void SetIcon(SurfaceId id, int width, int height, const uint32_t* argb) = 0;
-    virtual void SetDecorated(SurfaceId id, bool decorated) = 0;
-    virtual void SetTransientFor(SurfaceId id, SurfaceId owner) = 0;
+    virtual void present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) = 0;
+    virtual void setCursor(SurfaceId id, Cursor cursor) = 0;
+    virtual void setTitle(SurfaceId id, const std::wstring& title) = 0;
+    virtual void setIcon(SurfaceId id, int width, int height, const uint32_t* argb) = 0;
+    virtual void setDecorated(SurfaceId id, bool decorated) = 0;
+    virtual void setTransientFor(SurfaceId id, SurfaceId owner) = 0;
     // Front-most first; only surfaces of this process.
-    virtual void Restack(const std::vector<SurfaceId>& frontToBack) = 0;
-    virtual void Minimize(SurfaceId id) = 0;
-    virtual void Activate(SurfaceId id) = 0;
+    virtual void restack(const std::vector<SurfaceId>& frontToBack) = 0;
+    virtual void minimize(SurfaceId id) = 0;
+    virtual void activate(SurfaceId id) = 0;
 
-    virtual void GrabPointer(SurfaceId id) = 0;
-    virtual void UngrabPointer() = 0;
+    virtual void grabPointer(SurfaceId id) = 0;
+    virtual void ungrabPointer() = 0;
     // Hands a caption or border drag to the desktop; false when the desktop cannot.
-    virtual bool BeginDesktopMoveResize(SurfaceId id, POINT screen, int hitTest) = 0;
+    virtual bool beginDesktopMoveResize(SurfaceId id, POINT screen, int hitTest) = 0;
 
     // Waits at most timeoutMs (negative: no limit) for one event; false on timeout or wake.
-    virtual bool NextEvent(NativeEvent& event, int timeoutMs) = 0;
-    // Thread-safe: makes a pending NextEvent return.
-    virtual void Wake() = 0;
+    virtual bool nextEvent(NativeEvent& event, int timeoutMs) = 0;
+    // Thread-safe: makes a pending nextEvent return.
+    virtual void wake() = 0;
 
-    virtual std::vector<MonitorDesc> Monitors() = 0;
+    virtual std::vector<MonitorDesc> monitors() = 0;
+
+    // Dialogs whose form depends on the display. Called without the manager's lock.
+    // A display that answers message boxes itself returns true with the answer; otherwise the
+    // layer shows its own modal box.
+    virtual bool answerMessageBox(const MessageBoxRequest& request, int* answer) = 0;
+    // The display's folder chooser; may run a message loop while it waits. A chosen folder
+    // comes back as a Windows path.
+    virtual FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) = 0;
 };
 
-std::unique_ptr<Backend> CreateHeadlessBackend();
+// The desktop's own folder chooser (zenity or kdialog), for displays that have a desktop;
+// windows keep being answered while it runs.
+FolderChoice runDesktopFolderChooser(const FolderRequest& request, std::wstring* windowsPath);
+
+std::unique_ptr<Backend> createHeadlessBackend();
 // Null when no display can be opened.
-std::unique_ptr<Backend> CreateX11Backend();
+std::unique_ptr<Backend> createX11Backend();
 
 } // namespace uiplatform::wm

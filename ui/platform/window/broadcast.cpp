@@ -2,6 +2,8 @@
 // session. Each process with top-level windows listens on a datagram socket in a
 // per-session folder; a broadcast goes to every socket there. Registered messages travel
 // by name, so each process delivers its own number for the name.
+#include "ui/platform/base/utf8.h"
+#include "ui/platform/kernel/host_services.h"
 #include "ui/platform/window/manager.h"
 
 #include <dirent.h>
@@ -21,62 +23,46 @@ namespace uiplatform::wm {
 
 namespace {
 
-std::map<std::wstring, UINT>& Registered() {
+std::map<std::wstring, UINT>& registeredMessages() {
     static auto* map = new std::map<std::wstring, UINT>();
     return *map;
 }
-std::map<UINT, std::wstring>& Names() {
+std::map<UINT, std::wstring>& registeredNames() {
     static auto* map = new std::map<UINT, std::wstring>();
     return *map;
 }
 
-std::wstring Lower(LPCWSTR s) {
+std::wstring lowerCase(LPCWSTR s) {
     std::wstring out;
     for (; *s; ++s)
         out.push_back(static_cast<wchar_t>(towlower(*s)));
     return out;
 }
 
-std::string Utf8(const std::wstring& w) {
-    int n =
-        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& s) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
-std::string SessionDir() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string dir;
-    if (runtime && *runtime)
-        dir = std::string(runtime) + "/uiplatform-messages";
-    else
-        dir = "/tmp/uiplatform-messages-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
+// The sockets live in the private runtime folder, so no other user can send to them or plant
+// one; "" when that folder is refused (broadcasts then stay within the process).
+std::string sessionFolder() {
+    std::string runtime = uiplatform::privateRuntimeFolder();
+    if (runtime.empty()) return {};
+    std::string dir = runtime + "/messages";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
     return dir;
 }
 
-std::string SocketPath(const std::string& dir, pid_t pid) {
+std::string socketPath(const std::string& dir, pid_t pid) {
     return dir + "/" + std::to_string(pid) + ".sock";
 }
 
-std::string g_ownSocket;
+std::string ownSocketPath;
 
-void RemoveOwnSocket() {
-    if (!g_ownSocket.empty()) unlink(g_ownSocket.c_str());
+void removeOwnSocket() {
+    if (!ownSocketPath.empty()) unlink(ownSocketPath.c_str());
 }
 
 // Datagram: "name\n<registered name>\n<wParam>\n<lParam>" or "num\n<message>\n<wParam>\n<lParam>".
-void Deliver(const std::string& datagram) {
+void deliver(const std::string& datagram) {
     size_t a = datagram.find('\n');
     if (a == std::string::npos) return;
     size_t b = datagram.find('\n', a + 1);
@@ -89,7 +75,7 @@ void Deliver(const std::string& datagram) {
     long long lp = strtoll(datagram.c_str() + c + 1, &end, 10);
     UINT msg;
     if (kind == "name") {
-        std::wstring name = Wide(key);
+        std::wstring name = wideFromUtf8(key);
         if (name.empty()) return;
         msg = RegisterWindowMessageW(name.c_str());
     } else if (kind == "num") {
@@ -103,8 +89,8 @@ void Deliver(const std::string& datagram) {
     if (!msg) return;
     std::vector<HWND> tops;
     {
-        Lock lock(M().mutex);
-        tops = M().zorder;
+        Lock lock(manager().mutex);
+        tops = manager().zorder;
     }
     for (HWND h : tops)
         PostMessageW(h, msg, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
@@ -113,14 +99,15 @@ void Deliver(const std::string& datagram) {
 } // namespace
 
 // Called when the process gets its first top-level window.
-void EnsureBroadcastListener() {
+void ensureBroadcastListener() {
     static bool started = false;
     if (started) return;
     started = true;
-    std::string dir = SessionDir();
+    std::string dir = sessionFolder();
+    if (dir.empty()) return;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    std::string path = SocketPath(dir, getpid());
+    std::string path = socketPath(dir, getpid());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof(addr.sun_path)) {
@@ -133,8 +120,8 @@ void EnsureBroadcastListener() {
         close(fd);
         return;
     }
-    g_ownSocket = path;
-    atexit(RemoveOwnSocket);
+    ownSocketPath = path;
+    atexit(removeOwnSocket);
     std::thread([fd] {
         char buffer[2048];
         for (;;) {
@@ -143,7 +130,7 @@ void EnsureBroadcastListener() {
                 if (errno == EINTR) continue;
                 return;
             }
-            Deliver(std::string(buffer, static_cast<size_t>(n)));
+            deliver(std::string(buffer, static_cast<size_t>(n)));
         }
     }).detach();
 }
@@ -157,18 +144,18 @@ UINT WINAPI RegisterWindowMessageW(LPCWSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    Lock lock(M().mutex);
-    std::wstring key = Lower(name);
-    auto it = Registered().find(key);
-    if (it != Registered().end()) return it->second;
+    Lock lock(manager().mutex);
+    std::wstring key = lowerCase(name);
+    auto it = registeredMessages().find(key);
+    if (it != registeredMessages().end()) return it->second;
     static UINT next = 0xC100;
     if (next > 0xFFFF) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
     UINT id = next++;
-    Registered()[key] = id;
-    Names()[id] = name;
+    registeredMessages()[key] = id;
+    registeredNames()[id] = name;
     return id;
 }
 
@@ -179,10 +166,10 @@ LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, W
     }
     std::string datagram;
     {
-        Lock lock(M().mutex);
-        auto it = Names().find(msg);
-        if (it != Names().end())
-            datagram = "name\n" + Utf8(it->second);
+        Lock lock(manager().mutex);
+        auto it = registeredNames().find(msg);
+        if (it != registeredNames().end())
+            datagram = "name\n" + uiplatform::utf8FromWide(it->second);
         else if (msg == WM_NULL)
             datagram = "num\n0";
         datagram += "\n" + std::to_string(static_cast<unsigned long long>(wParam)) + "\n" +
@@ -192,8 +179,8 @@ LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, W
     if (!(flags & BSF_IGNORECURRENTTASK)) {
         std::vector<HWND> tops;
         {
-            Lock lock(M().mutex);
-            tops = M().zorder;
+            Lock lock(manager().mutex);
+            tops = manager().zorder;
         }
         for (HWND h : tops) {
             if (flags & (BSF_POSTMESSAGE | BSF_NOHANG))
@@ -204,15 +191,15 @@ LONG WINAPI BroadcastSystemMessageW(DWORD flags, LPDWORD recipients, UINT msg, W
     }
     if (datagram.rfind("name\n", 0) != 0 && datagram.rfind("num\n", 0) != 0) return 1;
     // Other processes: every socket of the session but our own.
-    std::string dir = SessionDir();
-    DIR* d = opendir(dir.c_str());
+    std::string dir = sessionFolder();
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!d) return 1;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         closedir(d);
         return -1;
     }
-    std::string own = SocketPath(dir, getpid());
+    std::string own = socketPath(dir, getpid());
     while (dirent* e = readdir(d)) {
         std::string file = e->d_name;
         if (file.size() < 6 || file.compare(file.size() - 5, 5, ".sock") != 0) continue;

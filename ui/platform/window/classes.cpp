@@ -5,7 +5,7 @@
 
 namespace uiplatform::wm {
 
-std::wstring ClassKey(LPCWSTR name) {
+std::wstring classKey(LPCWSTR name) {
     std::wstring key;
     if (IS_INTRESOURCE(name)) {
         key = L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name));
@@ -16,18 +16,18 @@ std::wstring ClassKey(LPCWSTR name) {
     return key;
 }
 
-WindowClass* FindClass(LPCWSTR name) {
+WindowClass* findClass(LPCWSTR name) {
     if (!name) return nullptr;
-    auto& m = M();
-    auto it = m.classes.find(ClassKey(name));
+    auto& m = manager();
+    auto it = m.classes.find(classKey(name));
     return it == m.classes.end() ? nullptr : it->second;
 }
 
-LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK MessageBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK tooltipProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK messageBoxProc(HWND, UINT, WPARAM, LPARAM);
 
 // Classes the system provides.
-void EnsureSystemClasses() {
+void ensureSystemClasses() {
     static bool done = false;
     if (done) return;
     done = true;
@@ -40,10 +40,10 @@ void EnsureSystemClasses() {
         c->wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         c->wc.lpszClassName = c->name.c_str();
         c->system = true;
-        M().classes[ClassKey(name)] = c;
+        manager().classes[classKey(name)] = c;
     };
-    add(L"tooltips_class32", TooltipProc, CS_DBLCLKS | CS_SAVEBITS);
-    add(L"#32770", MessageBoxProc, CS_DBLCLKS | CS_SAVEBITS);
+    add(L"tooltips_class32", tooltipProc, CS_DBLCLKS | CS_SAVEBITS);
+    add(L"#32770", messageBoxProc, CS_DBLCLKS | CS_SAVEBITS);
 }
 
 } // namespace uiplatform::wm
@@ -56,22 +56,22 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcx) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    Lock lock(M().mutex);
-    EnsureSystemClasses();
+    Lock lock(manager().mutex);
+    ensureSystemClasses();
     if (!IS_INTRESOURCE(wcx->lpszClassName) && wcx->lpszClassName[0] == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::wstring key = ClassKey(wcx->lpszClassName);
-    auto it = M().classes.find(key);
-    if (it != M().classes.end() && !it->second->system) {
+    std::wstring key = classKey(wcx->lpszClassName);
+    auto it = manager().classes.find(key);
+    if (it != manager().classes.end() && !it->second->system) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    if (it != M().classes.end()) {
+    if (it != manager().classes.end()) {
         // An application class may replace a system class of the same name.
         delete it->second;
-        M().classes.erase(it);
+        manager().classes.erase(it);
     }
     auto* c = new WindowClass();
     c->wc = *wcx;
@@ -81,7 +81,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcx) {
         c->menuName = wcx->lpszMenuName;
         c->wc.lpszMenuName = c->menuName.c_str();
     }
-    M().classes[key] = c;
+    manager().classes[key] = c;
     static ATOM nextAtom = 0xC000;
     return nextAtom++;
 }
@@ -107,8 +107,8 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE) {
-    Lock lock(M().mutex);
-    WindowClass* c = FindClass(name);
+    Lock lock(manager().mutex);
+    WindowClass* c = findClass(name);
     if (!c || c->system) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
@@ -117,7 +117,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE) {
         SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
-    M().classes.erase(ClassKey(name));
+    manager().classes.erase(classKey(name));
     delete c;
     return TRUE;
 }
@@ -127,9 +127,9 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE, LPCWSTR name, LPWNDCLASSEXW out) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Lock lock(M().mutex);
-    EnsureSystemClasses();
-    WindowClass* c = FindClass(name);
+    Lock lock(manager().mutex);
+    ensureSystemClasses();
+    WindowClass* c = findClass(name);
     if (!c) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
@@ -140,8 +140,8 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE, LPCWSTR name, LPWNDCLASSEXW out) {
 }
 
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR buffer, int max) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w || !buffer || max <= 0) return 0;
     lstrcpynW(buffer, w->cls->name.c_str(), max);
     return lstrlenW(buffer);

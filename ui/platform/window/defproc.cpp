@@ -5,11 +5,11 @@
 
 namespace uiplatform::wm {
 
-void ApplyIcon(Window* w);
+void applyIcon(Window* w);
 
 namespace {
 
-int HitFromSizeCommand(WPARAM cmd) {
+int hitFromSizeCommand(WPARAM cmd) {
     // SC_SIZE + WMSZ_LEFT(1) .. WMSZ_BOTTOMRIGHT(8), in the order of the HT codes.
     static const int map[] = {HTNOWHERE,  HTLEFT,   HTRIGHT,      HTTOP,        HTTOPLEFT,
                               HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT};
@@ -17,7 +17,7 @@ int HitFromSizeCommand(WPARAM cmd) {
     return k >= 1 && k <= 8 ? map[k] : HTNOWHERE;
 }
 
-WPARAM SizeCommandFromHit(int hit) {
+WPARAM sizeCommandFromHit(int hit) {
     switch (hit) {
     case HTLEFT:
         return SC_SIZE + 1;
@@ -42,16 +42,17 @@ WPARAM SizeCommandFromHit(int hit) {
 
 // Follows the pointer until the button is released: the window moves (HTCAPTION) or
 // one of its edges follows (border codes). The desktop does it when it can.
-void MoveSizeLoop(HWND hwnd, int hit) {
+void moveSizeLoop(HWND hwnd, int hit) {
     HWND top;
     {
-        Lock lock(M().mutex);
-        top = TopLevelOf(hwnd);
-        Window* w = Find(top);
+        Lock lock(manager().mutex);
+        top = topLevelOf(hwnd);
+        Window* w = findWindow(top);
         if (!w || (w->style & WS_MAXIMIZE) || (w->style & WS_MINIMIZE)) return;
-        if (!(M().keys[VK_LBUTTON] & 0x80)) return;
-        if (w->surface && M().backend && M().backend->BeginDesktopMoveResize(w->surface, M().cursor, hit)) {
-            M().keys[VK_LBUTTON] &= static_cast<BYTE>(~0x80);
+        if (!(manager().keys[VK_LBUTTON] & 0x80)) return;
+        if (w->surface && manager().backend &&
+            manager().backend->beginDesktopMoveResize(w->surface, manager().cursor, hit)) {
+            manager().keys[VK_LBUTTON] &= static_cast<BYTE>(~0x80);
             return;
         }
     }
@@ -61,8 +62,8 @@ void MoveSizeLoop(HWND hwnd, int hit) {
     RECT orig;
     GetWindowRect(top, &orig);
     MINMAXINFO info;
-    FillMinMaxInfo(top, info);
-    Call(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    fillMinMaxInfo(top, info);
+    callProcedure(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     SendMessageW(top, WM_ENTERSIZEMOVE, 0, 0);
     SetCapture(top);
     MSG msg;
@@ -115,7 +116,7 @@ void MoveSizeLoop(HWND hwnd, int hit) {
     if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
 }
 
-HCURSOR CursorForHit(int hit) {
+HCURSOR cursorForHit(int hit) {
     switch (hit) {
     case HTLEFT:
     case HTRIGHT:
@@ -134,11 +135,11 @@ HCURSOR CursorForHit(int hit) {
     }
 }
 
-LRESULT EraseBackground(HWND hwnd, HDC dc) {
+LRESULT eraseBackground(HWND hwnd, HDC dc) {
     HBRUSH brush;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w || !w->cls->wc.hbrBackground) return 0;
         brush = w->cls->wc.hbrBackground;
     }
@@ -165,27 +166,27 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        Lock lock(M().mutex);
-        if (Window* w = Find(hwnd); w && cs && cs->lpszName) w->text = cs->lpszName;
+        Lock lock(manager().mutex);
+        if (Window* w = findWindow(hwnd); w && cs && cs->lpszName) w->text = cs->lpszName;
         return TRUE;
     }
     case WM_NCCALCSIZE:
         return 0;
     case WM_NCHITTEST: {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return HTNOWHERE;
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        RECT r = ScreenRect(w);
+        RECT r = screenRect(w);
         if (!PtInRect(&r, pt)) return HTNOWHERE;
-        POINT o = ClientOrigin(w);
+        POINT o = clientOrigin(w);
         RECT c{o.x, o.y, o.x + w->client.right - w->client.left, o.y + w->client.bottom - w->client.top};
         return PtInRect(&c, pt) ? HTCLIENT : HTBORDER;
     }
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) {
             SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
-        } else if (WPARAM cmd = SizeCommandFromHit(static_cast<int>(wParam))) {
+        } else if (WPARAM cmd = sizeCommandFromHit(static_cast<int>(wParam))) {
             SendMessageW(hwnd, WM_SYSCOMMAND, cmd, lParam);
         }
         return 0;
@@ -208,10 +209,10 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ShowWindow(hwnd, SW_RESTORE);
             return 0;
         case SC_MOVE:
-            MoveSizeLoop(hwnd, HTCAPTION);
+            moveSizeLoop(hwnd, HTCAPTION);
             return 0;
         case SC_SIZE:
-            MoveSizeLoop(hwnd, HitFromSizeCommand(wParam));
+            moveSizeLoop(hwnd, hitFromSizeCommand(wParam));
             return 0;
         default:
             return 0;
@@ -223,8 +224,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         HWND parent = nullptr;
         HCURSOR classCursor = nullptr;
         {
-            Lock lock(M().mutex);
-            Window* w = Find(hwnd);
+            Lock lock(manager().mutex);
+            Window* w = findWindow(hwnd);
             if (!w) return FALSE;
             if (w->style & WS_CHILD) parent = w->parent;
             classCursor = w->cls->wc.hCursor;
@@ -236,14 +237,14 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetCursor(classCursor);
             return TRUE;
         }
-        SetCursor(CursorForHit(hit));
+        SetCursor(cursorForHit(hit));
         return TRUE;
     }
     case WM_MOUSEACTIVATE: {
         HWND parent = nullptr;
         {
-            Lock lock(M().mutex);
-            Window* w = Find(hwnd);
+            Lock lock(manager().mutex);
+            Window* w = findWindow(hwnd);
             if (w && (w->style & WS_CHILD)) parent = w->parent;
         }
         if (parent) {
@@ -263,7 +264,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wp && !(wp->flags & SWP_NOSIZE) &&
             ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) && !(style & WS_MINIMIZE)) {
             MINMAXINFO info;
-            FillMinMaxInfo(hwnd, info);
+            fillMinMaxInfo(hwnd, info);
             SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
             if (!(style & WS_MAXIMIZE)) {
                 wp->cx = std::clamp(wp->cx,
@@ -283,8 +284,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         POINT origin;
         DWORD style;
         {
-            Lock lock(M().mutex);
-            Window* w = Find(hwnd);
+            Lock lock(manager().mutex);
+            Window* w = findWindow(hwnd);
             if (!w) return 0;
             client = w->client;
             origin = POINT{w->rect.left + w->client.left, w->rect.top + w->client.top};
@@ -308,7 +309,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_ERASEBKGND:
-        return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+        return eraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_PRINT: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         if ((lParam & PRF_CHECKVISIBLE) && !IsWindowVisible(hwnd)) return 0;
@@ -318,11 +319,11 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             // Children print themselves at their place in this window's client area.
             std::vector<std::pair<HWND, POINT>> children;
             {
-                Lock lock(M().mutex);
-                Window* w = Find(hwnd);
+                Lock lock(manager().mutex);
+                Window* w = findWindow(hwnd);
                 if (!w) return 0;
                 for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-                    Window* c = Find(*it);
+                    Window* c = findWindow(*it);
                     if (c && (c->style & WS_VISIBLE))
                         children.push_back(
                             {*it, POINT{c->rect.left + c->client.left, c->rect.top + c->client.top}});
@@ -340,32 +341,32 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_SETTEXT: {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return FALSE;
         auto* text = reinterpret_cast<LPCWSTR>(lParam);
         w->text = text ? text : L"";
-        if (w->surface && M().backend) M().backend->SetTitle(w->surface, w->text);
+        if (w->surface && manager().backend) manager().backend->setTitle(w->surface, w->text);
         return TRUE;
     }
     case WM_GETTEXT: {
         auto* buffer = reinterpret_cast<LPWSTR>(lParam);
         int max = static_cast<int>(wParam);
         if (!buffer || max <= 0) return 0;
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return 0;
         lstrcpynW(buffer, w->text.c_str(), max);
         return lstrlenW(buffer);
     }
     case WM_GETTEXTLENGTH: {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         return w ? static_cast<LRESULT>(w->text.size()) : 0;
     }
     case WM_SETICON: {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return 0;
         HICON old;
         if (wParam == ICON_BIG) {
@@ -375,12 +376,12 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             old = w->iconSmall;
             w->iconSmall = reinterpret_cast<HICON>(lParam);
         }
-        ApplyIcon(w);
+        applyIcon(w);
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return 0;
         return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
     }
@@ -397,8 +398,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEWHEEL: {
         HWND parent = nullptr;
         {
-            Lock lock(M().mutex);
-            Window* w = Find(hwnd);
+            Lock lock(manager().mutex);
+            Window* w = findWindow(hwnd);
             if (w && (w->style & WS_CHILD)) parent = w->parent;
         }
         if (parent) return SendMessageW(parent, msg, wParam, lParam);
@@ -408,8 +409,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == VK_F4 && (lParam & (1 << 29))) {
             HWND top;
             {
-                Lock lock(M().mutex);
-                top = TopLevelOf(hwnd);
+                Lock lock(manager().mutex);
+                top = topLevelOf(hwnd);
             }
             SendMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
         }

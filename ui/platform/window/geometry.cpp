@@ -5,17 +5,17 @@
 
 namespace uiplatform::wm {
 
-void BringToFront(HWND hwnd);
-void PlaceAfter(HWND hwnd, HWND after);
+void bringToFront(HWND hwnd);
+void placeAfter(HWND hwnd, HWND after);
 
-BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags,
+BOOL setWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags,
                           bool stateChanged) {
     WINDOWPOS wp{};
     RECT oldRect, oldClient;
     bool wasVisible, isTop;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return FALSE;
         oldRect = w->rect;
         oldClient = w->client;
@@ -33,21 +33,25 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
             cx = oldRect.right - oldRect.left;
             cy = oldRect.bottom - oldRect.top;
         }
-        if (cx < 0) cx = 0;
-        if (cy < 0) cy = 0;
+        RECT asked = clampedRect(x, y, cx, cy);
+        x = asked.left;
+        y = asked.top;
+        cx = asked.right - asked.left;
+        cy = asked.bottom - asked.top;
         if (x == oldRect.left && y == oldRect.top) flags |= SWP_NOMOVE;
         if (cx == oldRect.right - oldRect.left && cy == oldRect.bottom - oldRect.top) flags |= SWP_NOSIZE;
         if (!isTop) flags |= SWP_NOACTIVATE;
         wp = WINDOWPOS{hwnd, after, x, y, cx, cy, flags};
     }
-    if (!(flags & SWP_NOSENDCHANGING)) Call(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!(flags & SWP_NOSENDCHANGING))
+        callProcedure(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     flags = wp.flags;
-    RECT newRect{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
-    if (flags & SWP_NOMOVE) OffsetRect(&newRect, oldRect.left - newRect.left, oldRect.top - newRect.top);
-    if (flags & SWP_NOSIZE) {
-        newRect.right = newRect.left + (oldRect.right - oldRect.left);
-        newRect.bottom = newRect.top + (oldRect.bottom - oldRect.top);
-    }
+    // The handler of WM_WINDOWPOSCHANGING may have asked for anything.
+    RECT newRect = clampedRect(wp.x, wp.y, wp.cx, wp.cy);
+    if (flags & SWP_NOMOVE) newRect = clampedRect(oldRect.left, oldRect.top, wp.cx, wp.cy);
+    if (flags & SWP_NOSIZE)
+        newRect = clampedRect(newRect.left, newRect.top, oldRect.right - oldRect.left,
+                              oldRect.bottom - oldRect.top);
     bool sized = newRect.right - newRect.left != oldRect.right - oldRect.left ||
                  newRect.bottom - newRect.top != oldRect.bottom - oldRect.top;
     RECT newClient = oldClient;
@@ -58,7 +62,7 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
         params.rgrc[2] = RECT{oldRect.left + oldClient.left, oldRect.top + oldClient.top,
                               oldRect.left + oldClient.right, oldRect.top + oldClient.bottom};
         params.lppos = &wp;
-        Call(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+        callProcedure(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
         RECT c = params.rgrc[0];
         newClient =
             RECT{c.left - newRect.left, c.top - newRect.top, c.right - newRect.left, c.bottom - newRect.top};
@@ -67,8 +71,8 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
     }
     bool activate = false;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return FALSE;
         bool clientMoved = newRect.left + newClient.left != oldRect.left + oldClient.left ||
                            newRect.top + newClient.top != oldRect.top + oldClient.top;
@@ -84,8 +88,8 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
             if (isTop) {
                 if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
                 if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-                PlaceAfter(hwnd, wp.hwndInsertAfter);
-            } else if (Window* p = Find(w->parent)) {
+                placeAfter(hwnd, wp.hwndInsertAfter);
+            } else if (Window* p = findWindow(w->parent)) {
                 auto& c = p->children;
                 c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
                 if (wp.hwndInsertAfter == HWND_BOTTOM)
@@ -96,34 +100,34 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
                 }
             }
         }
-        if (sized || clientSized) ResizeStore(w);
-        Backend* b = M().backend.get();
+        if (sized || clientSized) resizeStore(w);
+        Backend* b = manager().backend.get();
         if (w->surface && b) {
-            if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) b->SetGeometry(w->surface, newRect);
-            if (sized) ApplyShape(w);
-            if (!(flags & SWP_NOZORDER)) RestackBackend();
+            if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) b->setGeometry(w->surface, newRect);
+            if (sized) applyShape(w);
+            if (!(flags & SWP_NOZORDER)) restackBackend();
         }
         if (flags & SWP_SHOWWINDOW) {
             if (w->surface && b) {
-                RestackBackend();
-                b->Show(w->surface, true, !(flags & SWP_NOACTIVATE));
+                restackBackend();
+                b->show(w->surface, true, !(flags & SWP_NOACTIVATE));
             }
             if (!w->usesLayeredImage)
-                InvalidateInternal(w, nullptr, true);
+                invalidateInternal(w, nullptr, true);
             else
-                PresentWindow(w, nullptr);
+                presentWindow(w, nullptr);
             activate = isTop && !(flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE);
         } else if (flags & SWP_HIDEWINDOW) {
-            if (w->surface && b) b->Show(w->surface, false, false);
+            if (w->surface && b) b->show(w->surface, false, false);
             if (w->parent) {
-                if (Window* p = Find(w->parent)) {
+                if (Window* p = findWindow(w->parent)) {
                     RECT r = w->rect;
-                    InvalidateInternal(p, &r, true);
+                    invalidateInternal(p, &r, true);
                 }
             }
         } else if (sized && !(flags & SWP_NOREDRAW) && (w->style & WS_VISIBLE) && !w->usesLayeredImage) {
             if (w->cls->wc.style & (CS_HREDRAW | CS_VREDRAW))
-                InvalidateInternal(w, nullptr, true);
+                invalidateInternal(w, nullptr, true);
             else {
                 // Only the newly uncovered part needs painting; the store kept the rest.
                 cairo_rectangle_int_t all{0, 0, newClient.right - newClient.left,
@@ -137,132 +141,134 @@ BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, U
                     cairo_rectangle_int_t c;
                     cairo_region_get_rectangle(r, i, &c);
                     RECT rr{c.x, c.y, c.x + c.width, c.y + c.height};
-                    InvalidateInternal(w, &rr, true);
+                    invalidateInternal(w, &rr, true);
                 }
                 cairo_region_destroy(r);
-                PresentWindow(w, nullptr);
+                presentWindow(w, nullptr);
             }
         } else if (!w->surface && !(flags & SWP_NOREDRAW) && (w->style & WS_VISIBLE) &&
                    (!(flags & SWP_NOMOVE) || sized)) {
             // A child moved: both places need painting in the parent.
-            if (Window* p = Find(w->parent)) {
-                InvalidateInternal(p, &oldRect, true);
-                InvalidateInternal(p, &newRect, true);
+            if (Window* p = findWindow(w->parent)) {
+                invalidateInternal(p, &oldRect, true);
+                invalidateInternal(p, &newRect, true);
             }
-            InvalidateInternal(w, nullptr, true);
+            invalidateInternal(w, nullptr, true);
         }
     }
-    if (activate) ActivateWindow(hwnd, WA_ACTIVE);
+    if (activate) activateWindow(hwnd, WA_ACTIVE);
     wp.flags = flags;
     wp.x = newRect.left;
     wp.y = newRect.top;
     wp.cx = newRect.right - newRect.left;
     wp.cy = newRect.bottom - newRect.top;
-    Call(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
-    if ((flags & SWP_HIDEWINDOW) && GetActiveWindow() == hwnd) ActivateOtherThan(hwnd);
+    callProcedure(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+    if ((flags & SWP_HIDEWINDOW) && GetActiveWindow() == hwnd) activateOtherThan(hwnd);
     if ((flags & SWP_HIDEWINDOW)) {
         HWND focus = GetFocus();
         if (focus && (focus == hwnd || IsChild(hwnd, focus))) {
-            Lock lock(M().mutex);
-            if (M().focus == focus) M().focus = nullptr;
+            Lock lock(manager().mutex);
+            if (manager().focus == focus) manager().focus = nullptr;
             lock.unlock();
-            Call(focus, WM_KILLFOCUS, 0, 0);
+            callProcedure(focus, WM_KILLFOCUS, 0, 0);
         }
     }
     return TRUE;
 }
 
-static bool AppHasActiveWindow() {
-    return M().active != nullptr;
+static bool appHasActiveWindow() {
+    return manager().active != nullptr;
 }
 
-static void SendActivateApp(bool active, DWORD thread) {
+static void sendActivateApp(bool active, DWORD thread) {
     std::vector<HWND> tops;
     {
-        Lock lock(M().mutex);
-        for (HWND h : M().zorder) {
-            Window* w = Find(h);
+        Lock lock(manager().mutex);
+        for (HWND h : manager().zorder) {
+            Window* w = findWindow(h);
             if (w && w->thread == GetCurrentThreadId()) tops.push_back(h);
         }
     }
     for (HWND h : tops)
-        Call(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, thread);
+        callProcedure(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, thread);
 }
 
-void ActivateWindow(HWND hwnd, int how) {
+void activateWindow(HWND hwnd, int how) {
     HWND old;
     bool appWasActive;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (hwnd && !w) return;
-        old = M().active;
+        old = manager().active;
         if (old == hwnd) return;
-        appWasActive = AppHasActiveWindow();
+        appWasActive = appHasActiveWindow();
     }
     if (old && IsWindow(old)) {
-        if (Call(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd)) == 0 && hwnd == nullptr) {
+        if (callProcedure(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd)) == 0 &&
+            hwnd == nullptr) {
             // Deactivation refused: the window stays active.
         }
-        Call(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
-             reinterpret_cast<LPARAM>(hwnd));
+        callProcedure(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
+                      reinterpret_cast<LPARAM>(hwnd));
     }
     HWND oldFocus;
     {
-        Lock lock(M().mutex);
-        M().active = Find(hwnd) ? hwnd : nullptr;
-        oldFocus = M().focus;
-        if (M().active) {
-            BringToFront(hwnd);
-            RestackBackend();
-            Window* w = Find(hwnd);
-            if (w->surface && M().backend && (w->style & WS_VISIBLE)) M().backend->Activate(w->surface);
+        Lock lock(manager().mutex);
+        manager().active = findWindow(hwnd) ? hwnd : nullptr;
+        oldFocus = manager().focus;
+        if (manager().active) {
+            bringToFront(hwnd);
+            restackBackend();
+            Window* w = findWindow(hwnd);
+            if (w->surface && manager().backend && (w->style & WS_VISIBLE))
+                manager().backend->activate(w->surface);
         }
     }
     if (!hwnd) {
-        if (appWasActive) SendActivateApp(false, 0);
+        if (appWasActive) sendActivateApp(false, 0);
         if (oldFocus) {
             {
-                Lock lock(M().mutex);
-                M().focus = nullptr;
+                Lock lock(manager().mutex);
+                manager().focus = nullptr;
             }
-            Call(oldFocus, WM_KILLFOCUS, 0, 0);
+            callProcedure(oldFocus, WM_KILLFOCUS, 0, 0);
         }
         return;
     }
-    if (!appWasActive) SendActivateApp(true, GetCurrentThreadId());
+    if (!appWasActive) sendActivateApp(true, GetCurrentThreadId());
     if (!IsWindow(hwnd)) return;
-    Call(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
-    Call(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+    callProcedure(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
+    callProcedure(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
     // The focus may not stay in a window that is no longer active.
     HWND focus;
     {
-        Lock lock(M().mutex);
-        focus = M().focus;
-        if (focus && TopLevelOf(focus) != M().active)
-            M().focus = nullptr;
+        Lock lock(manager().mutex);
+        focus = manager().focus;
+        if (focus && topLevelOf(focus) != manager().active)
+            manager().focus = nullptr;
         else
             focus = nullptr;
     }
-    if (focus) Call(focus, WM_KILLFOCUS, 0, 0);
+    if (focus) callProcedure(focus, WM_KILLFOCUS, 0, 0);
 }
 
 // The window that takes over when hwnd stops being active: its owner, else the front-most
 // other visible and enabled window of the thread.
-void ActivateOtherThan(HWND hwnd) {
+void activateOtherThan(HWND hwnd) {
     HWND next = nullptr;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         auto usable = [&](HWND h) {
-            Window* o = Find(h);
+            Window* o = findWindow(h);
             return o && h != hwnd && !o->destroying && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) &&
                    !(o->style & WS_MINIMIZE) && !(o->exStyle & WS_EX_NOACTIVATE) &&
                    o->thread == GetCurrentThreadId() && (!o->cls || o->cls->name != L"tooltips_class32");
         };
         if (w && w->owner && usable(w->owner)) next = w->owner;
         if (!next) {
-            for (HWND h : M().zorder) {
+            for (HWND h : manager().zorder) {
                 if (usable(h)) {
                     next = h;
                     break;
@@ -270,49 +276,49 @@ void ActivateOtherThan(HWND hwnd) {
             }
         }
     }
-    ActivateWindow(next, WA_ACTIVE);
+    activateWindow(next, WA_ACTIVE);
 }
 
-static void Maximize(HWND hwnd, int cmd) {
+static void maximizeWindow(HWND hwnd, int cmd) {
     MINMAXINFO info;
-    FillMinMaxInfo(hwnd, info);
-    Call(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    fillMinMaxInfo(hwnd, info);
+    callProcedure(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return;
         if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) w->restoreRect = w->rect;
         w->style &= ~WS_MINIMIZE;
         w->style |= WS_MAXIMIZE;
     }
     UINT flags = SWP_FRAMECHANGED | (cmd == SW_SHOWMAXIMIZED || cmd == SW_MAXIMIZE ? SWP_SHOWWINDOW : 0);
-    SetWindowPosInternal(hwnd, HWND_TOP, info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxSize.x,
+    setWindowPosInternal(hwnd, HWND_TOP, info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxSize.x,
                          info.ptMaxSize.y, flags, true);
 }
 
-static void Minimize(HWND hwnd, bool activateNext) {
+static void minimizeWindow(HWND hwnd, bool activateNext) {
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return;
         if (!(w->style & (WS_MAXIMIZE | WS_MINIMIZE))) w->restoreRect = w->rect;
         w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
         w->style &= ~WS_MAXIMIZE;
         w->style |= WS_MINIMIZE;
-        if (w->surface && M().backend) M().backend->Minimize(w->surface);
+        if (w->surface && manager().backend) manager().backend->minimize(w->surface);
     }
-    SetWindowPosInternal(
+    setWindowPosInternal(
         hwnd, nullptr, 0, 0, 0, 0,
         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_SHOWWINDOW, true);
-    if (activateNext && GetActiveWindow() == hwnd) ActivateOtherThan(hwnd);
+    if (activateNext && GetActiveWindow() == hwnd) activateOtherThan(hwnd);
 }
 
-static void Restore(HWND hwnd, bool activate) {
+static void restoreWindow(HWND hwnd, bool activate) {
     bool toMax = false;
     RECT r{};
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return;
         if (w->style & WS_MINIMIZE) {
             toMax = w->restoreMaximized;
@@ -327,10 +333,10 @@ static void Restore(HWND hwnd, bool activate) {
         }
     }
     if (toMax) {
-        Maximize(hwnd, SW_SHOWMAXIMIZED);
+        maximizeWindow(hwnd, SW_SHOWMAXIMIZED);
         return;
     }
-    SetWindowPosInternal(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+    setWindowPosInternal(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_FRAMECHANGED | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE), true);
 }
 
@@ -340,17 +346,17 @@ using namespace uiplatform::wm;
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return FALSE;
         if (w->thread != GetCurrentThreadId()) {
             // Done by the window's thread, as Windows does for another thread's window.
             DWORD t = w->thread;
-            PostInternal(t, [=] { SetWindowPosInternal(hwnd, after, x, y, cx, cy, flags, false); });
+            postTask(t, [=] { setWindowPosInternal(hwnd, after, x, y, cx, cy, flags, false); });
             return TRUE;
         }
     }
-    return SetWindowPosInternal(hwnd, after, x, y, cx, cy, flags, false);
+    return setWindowPosInternal(hwnd, after, x, y, cx, cy, flags, false);
 }
 
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -366,56 +372,56 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     bool wasVisible, isChild;
     DWORD style;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return FALSE;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         isChild = w->parent != nullptr;
         style = w->style;
         if (w->thread != GetCurrentThreadId()) {
-            PostInternal(w->thread, [=] { ShowWindow(hwnd, cmd); });
+            postTask(w->thread, [=] { ShowWindow(hwnd, cmd); });
             return wasVisible;
         }
     }
     switch (cmd) {
     case SW_HIDE:
         if (!wasVisible) return FALSE;
-        Call(hwnd, WM_SHOWWINDOW, FALSE, 0);
-        SetWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
+        callProcedure(hwnd, WM_SHOWWINDOW, FALSE, 0);
+        setWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
                              SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, false);
         return TRUE;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE:
-        if (!wasVisible) Call(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (!(style & WS_MINIMIZE)) Minimize(hwnd, true);
+        if (!wasVisible) callProcedure(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (!(style & WS_MINIMIZE)) minimizeWindow(hwnd, true);
         return wasVisible;
     case SW_MAXIMIZE:
-        if (!wasVisible) Call(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (!wasVisible) callProcedure(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (!(style & WS_MAXIMIZE) || (style & WS_MINIMIZE))
-            Maximize(hwnd, cmd);
+            maximizeWindow(hwnd, cmd);
         else if (!isChild)
-            ActivateWindow(hwnd, WA_ACTIVE);
+            activateWindow(hwnd, WA_ACTIVE);
         return wasVisible;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
     case SW_SHOWDEFAULT:
     case SW_SHOWNOACTIVATE:
-        if (!wasVisible) Call(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (!wasVisible) callProcedure(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
-            Restore(hwnd, cmd != SW_SHOWNOACTIVATE);
+            restoreWindow(hwnd, cmd != SW_SHOWNOACTIVATE);
             return wasVisible;
         }
-        SetWindowPosInternal(hwnd, HWND_TOP, 0, 0, 0, 0,
+        setWindowPosInternal(hwnd, HWND_TOP, 0, 0, 0, 0,
                              SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE |
                                  (cmd == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE | SWP_NOZORDER : 0),
                              false);
         return wasVisible;
     case SW_SHOW:
     case SW_SHOWNA:
-        if (!wasVisible) Call(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        SetWindowPosInternal(hwnd, HWND_TOP, 0, 0, 0, 0,
+        if (!wasVisible) callProcedure(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        setWindowPosInternal(hwnd, HWND_TOP, 0, 0, 0, 0,
                              SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE |
                                  (cmd == SW_SHOWNA ? SWP_NOACTIVATE | SWP_NOZORDER : 0),
                              false);
@@ -428,17 +434,17 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     if (!rect) return FALSE;
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
-    *rect = ScreenRect(w);
+    *rect = screenRect(w);
     return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     if (!rect) return FALSE;
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
     *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     return TRUE;
@@ -446,43 +452,43 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 
 BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
     if (!pt) return FALSE;
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
-    POINT o = ClientOrigin(w);
-    pt->x -= o.x;
-    pt->y -= o.y;
+    POINT o = clientOrigin(w);
+    pt->x = wrapAdd(pt->x, -static_cast<long long>(o.x));
+    pt->y = wrapAdd(pt->y, -static_cast<long long>(o.y));
     return TRUE;
 }
 
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
     if (!pt) return FALSE;
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
-    POINT o = ClientOrigin(w);
-    pt->x += o.x;
-    pt->y += o.y;
+    POINT o = clientOrigin(w);
+    pt->x = wrapAdd(pt->x, o.x);
+    pt->y = wrapAdd(pt->y, o.y);
     return TRUE;
 }
 
 int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
-    Lock lock(M().mutex);
+    Lock lock(manager().mutex);
     POINT a{0, 0}, b{0, 0};
     if (from) {
-        Window* w = FindOrFail(from);
+        Window* w = findWindowOrFail(from);
         if (!w) return 0;
-        a = ClientOrigin(w);
+        a = clientOrigin(w);
     }
     if (to) {
-        Window* w = FindOrFail(to);
+        Window* w = findWindowOrFail(to);
         if (!w) return 0;
-        b = ClientOrigin(w);
+        b = clientOrigin(w);
     }
-    LONG dx = a.x - b.x, dy = a.y - b.y;
+    LONG dx = a.x - b.x, dy = a.y - b.y; // both within the coordinate limit
     for (UINT i = 0; points && i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
+        points[i].x = wrapAdd(points[i].x, dx);
+        points[i].y = wrapAdd(points[i].y, dy);
     }
     SetLastError(0);
     return MAKELONG(static_cast<WORD>(static_cast<SHORT>(dx)), static_cast<WORD>(static_cast<SHORT>(dy)));
@@ -505,28 +511,28 @@ BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
 // ---- activation and focus ----
 
 HWND WINAPI GetActiveWindow() {
-    Lock lock(M().mutex);
-    Window* w = Find(M().active);
-    return w && w->thread == GetCurrentThreadId() ? M().active : nullptr;
+    Lock lock(manager().mutex);
+    Window* w = findWindow(manager().active);
+    return w && w->thread == GetCurrentThreadId() ? manager().active : nullptr;
 }
 
 HWND WINAPI GetForegroundWindow() {
-    Lock lock(M().mutex);
-    return M().active;
+    Lock lock(manager().mutex);
+    return manager().active;
 }
 
 HWND WINAPI SetActiveWindow(HWND hwnd) {
     HWND old = GetActiveWindow();
     {
-        Lock lock(M().mutex);
-        Window* w = hwnd ? FindOrFail(hwnd) : nullptr;
+        Lock lock(manager().mutex);
+        Window* w = hwnd ? findWindowOrFail(hwnd) : nullptr;
         if (hwnd && !w) return nullptr;
         if (w && (w->parent || w->thread != GetCurrentThreadId())) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
     }
-    ActivateWindow(hwnd, WA_ACTIVE);
+    activateWindow(hwnd, WA_ACTIVE);
     return old;
 }
 
@@ -534,40 +540,40 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     HWND top;
     DWORD thread;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return FALSE;
-        top = TopLevelOf(hwnd);
+        top = topLevelOf(hwnd);
         thread = w->thread;
         if (thread != GetCurrentThreadId()) {
-            PostInternal(thread, [=] { ActivateWindow(top, WA_ACTIVE); });
+            postTask(thread, [=] { activateWindow(top, WA_ACTIVE); });
             return TRUE;
         }
     }
-    ActivateWindow(top, WA_ACTIVE);
+    activateWindow(top, WA_ACTIVE);
     return TRUE;
 }
 
 HWND WINAPI GetFocus() {
-    Lock lock(M().mutex);
-    Window* w = Find(M().focus);
-    return w && w->thread == GetCurrentThreadId() ? M().focus : nullptr;
+    Lock lock(manager().mutex);
+    Window* w = findWindow(manager().focus);
+    return w && w->thread == GetCurrentThreadId() ? manager().focus : nullptr;
 }
 
 HWND WINAPI SetFocus(HWND hwnd) {
     HWND old;
     {
-        Lock lock(M().mutex);
-        old = M().focus;
+        Lock lock(manager().mutex);
+        old = manager().focus;
         if (hwnd) {
-            Window* w = FindOrFail(hwnd);
+            Window* w = findWindowOrFail(hwnd);
             if (!w) return nullptr;
             if (w->thread != GetCurrentThreadId()) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;
             }
             // Neither a minimised nor a disabled window takes the focus.
-            for (Window* a = w; a; a = Find(a->parent)) {
+            for (Window* a = w; a; a = findWindow(a->parent)) {
                 if (a->style & (WS_DISABLED | WS_MINIMIZE)) return nullptr;
             }
         }
@@ -575,40 +581,40 @@ HWND WINAPI SetFocus(HWND hwnd) {
     if (hwnd) {
         HWND top;
         {
-            Lock lock(M().mutex);
-            top = TopLevelOf(hwnd);
+            Lock lock(manager().mutex);
+            top = topLevelOf(hwnd);
         }
-        if (GetActiveWindow() != top) ActivateWindow(top, WA_ACTIVE);
+        if (GetActiveWindow() != top) activateWindow(top, WA_ACTIVE);
         if (!IsWindow(hwnd)) return nullptr;
         {
-            Lock lock(M().mutex);
-            old = M().focus;
+            Lock lock(manager().mutex);
+            old = manager().focus;
         }
         if (old == hwnd) return old;
     }
-    if (old && IsWindow(old)) Call(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (old && IsWindow(old)) callProcedure(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     {
-        Lock lock(M().mutex);
-        M().focus = hwnd && Find(hwnd) ? hwnd : nullptr;
+        Lock lock(manager().mutex);
+        manager().focus = hwnd && findWindow(hwnd) ? hwnd : nullptr;
     }
-    if (hwnd && IsWindow(hwnd)) Call(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (hwnd && IsWindow(hwnd)) callProcedure(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return old;
 }
 
 // ---- monitors and metrics ----
 
 namespace {
-std::vector<MonitorDesc> MonitorList() {
-    auto list = GetBackend()->Monitors();
+std::vector<MonitorDesc> monitorList() {
+    auto list = currentBackend()->monitors();
     if (list.empty()) list.push_back(MonitorDesc{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 800}, true});
     return list;
 }
-HMONITOR HandleOfIndex(size_t i) {
+HMONITOR monitorHandle(size_t i) {
     return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x7000 + i));
 }
 
-HMONITOR MonitorForRect(const RECT& r, DWORD flags) {
-    auto list = MonitorList();
+HMONITOR monitorForRect(const RECT& r, DWORD flags) {
+    auto list = monitorList();
     LONG best = 0;
     size_t bestIndex = 0;
     bool found = false;
@@ -645,17 +651,17 @@ HMONITOR MonitorForRect(const RECT& r, DWORD flags) {
         }
         bestIndex = primary;
     }
-    return HandleOfIndex(bestIndex);
+    return monitorHandle(bestIndex);
 }
 } // namespace
 
 HMONITOR WINAPI MonitorFromRect(LPCRECT rect, DWORD flags) {
     if (!rect) return nullptr;
-    Lock lock(M().mutex);
+    Lock lock(manager().mutex);
     RECT r = *rect;
     if (r.right <= r.left) r.right = r.left + 1;
     if (r.bottom <= r.top) r.bottom = r.top + 1;
-    return MonitorForRect(r, flags);
+    return monitorForRect(r, flags);
 }
 
 HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD flags) {
@@ -666,13 +672,13 @@ HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD flags) {
 HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD flags) {
     RECT r;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w)
             return flags == MONITOR_DEFAULTTONULL
                        ? nullptr
-                       : MonitorForRect(RECT{0, 0, 1, 1}, MONITOR_DEFAULTTOPRIMARY);
-        r = ScreenRect(w);
+                       : monitorForRect(RECT{0, 0, 1, 1}, MONITOR_DEFAULTTOPRIMARY);
+        r = screenRect(w);
         if ((w->style & WS_MINIMIZE) && w->restoreRect.right > w->restoreRect.left) r = w->restoreRect;
     }
     return MonitorFromRect(&r, flags);
@@ -683,8 +689,8 @@ BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Lock lock(M().mutex);
-    auto list = MonitorList();
+    Lock lock(manager().mutex);
+    auto list = monitorList();
     uintptr_t index = reinterpret_cast<uintptr_t>(monitor) - 0x7000;
     if (reinterpret_cast<uintptr_t>(monitor) < 0x7000 || index >= list.size()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -737,9 +743,9 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CYVIRTUALSCREEN:
     case SM_CXMAXTRACK:
     case SM_CYMAXTRACK: {
-        Lock lock(M().mutex);
+        Lock lock(manager().mutex);
         RECT all{};
-        for (auto& m : MonitorList())
+        for (auto& m : monitorList())
             UnionRect(&all, &all, &m.area);
         if (index == SM_XVIRTUALSCREEN) return all.left;
         if (index == SM_YVIRTUALSCREEN) return all.top;
@@ -747,8 +753,8 @@ int WINAPI GetSystemMetrics(int index) {
         return all.bottom - all.top;
     }
     case SM_CMONITORS: {
-        Lock lock(M().mutex);
-        return static_cast<int>(MonitorList().size());
+        Lock lock(manager().mutex);
+        return static_cast<int>(monitorList().size());
     }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
@@ -843,18 +849,18 @@ BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
 }
 BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
     if (!r) return FALSE;
-    r->left += dx;
-    r->right += dx;
-    r->top += dy;
-    r->bottom += dy;
+    r->left = wrapAdd(r->left, dx);
+    r->right = wrapAdd(r->right, dx);
+    r->top = wrapAdd(r->top, dy);
+    r->bottom = wrapAdd(r->bottom, dy);
     return TRUE;
 }
 BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
     if (!r) return FALSE;
-    r->left -= dx;
-    r->right += dx;
-    r->top -= dy;
-    r->bottom += dy;
+    r->left = wrapAdd(r->left, -static_cast<long long>(dx));
+    r->right = wrapAdd(r->right, dx);
+    r->top = wrapAdd(r->top, -static_cast<long long>(dy));
+    r->bottom = wrapAdd(r->bottom, dy);
     return TRUE;
 }
 BOOL WINAPI IntersectRect(LPRECT d, const RECT* a, const RECT* b) {

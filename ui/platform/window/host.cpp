@@ -7,33 +7,34 @@
 
 namespace uiplatform::wm {
 
-bool SetHeadlessSize(int width, int height);
-bool HostRunUntilIdle(int maxMessages, bool* quit);
+bool setHeadlessSize(int width, int height);
+bool dispatchUntilIdle(int maxMessages, bool* quit);
 
-HeadlessBackend* ActiveHeadless() {
-    return dynamic_cast<HeadlessBackend*>(GetBackend());
+HeadlessBackend* activeHeadless() {
+    return dynamic_cast<HeadlessBackend*>(currentBackend());
 }
 
 namespace {
 
-bool Inject(NativeEvent ev) {
+bool inject(NativeEvent ev) {
     HeadlessBackend* h;
     {
-        Lock lock(M().mutex);
-        h = ActiveHeadless();
+        Lock lock(manager().mutex);
+        h = activeHeadless();
     }
     if (!h) return false;
-    h->Inject(ev);
+    h->inject(ev);
     return true;
 }
 
 // Forces opaque alpha where the surface is not per-pixel alpha.
-cairo_surface_t* WindowImage(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = Find(TopLevelOf(hwnd));
+cairo_surface_t* windowImage(HWND hwnd) {
+    Lock lock(manager().mutex);
+    Window* w = findWindow(topLevelOf(hwnd));
     if (!w || !w->store) return nullptr;
-    int width = std::max<LONG>(1, w->rect.right - w->rect.left),
-        height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+    // As much of the window as its backing store holds.
+    int width = std::clamp<LONG>(w->rect.right - w->rect.left, 1, cairo_image_surface_get_width(w->store)),
+        height = std::clamp<LONG>(w->rect.bottom - w->rect.top, 1, cairo_image_surface_get_height(w->store));
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(img);
     cairo_set_source_surface(cr, w->store, 0, 0);
@@ -62,26 +63,26 @@ using namespace uiplatform::wm;
 namespace uiplatform::host {
 
 const char* BackendName() {
-    Lock lock(M().mutex);
-    return GetBackend()->Name();
+    Lock lock(manager().mutex);
+    return currentBackend()->name();
 }
 
 bool SetHeadlessScreenSize(int width, int height) {
-    Lock lock(M().mutex);
-    if (M().backend) return false;
-    return SetHeadlessSize(width, height);
+    Lock lock(manager().mutex);
+    if (manager().backend) return false;
+    return setHeadlessSize(width, height);
 }
 
 void SetHeadlessDesktopColor(uint32_t argb) {
-    Lock lock(M().mutex);
-    if (HeadlessBackend* h = ActiveHeadless()) h->SetDesktopColor(argb);
+    Lock lock(manager().mutex);
+    if (HeadlessBackend* h = activeHeadless()) h->setDesktopColor(argb);
 }
 
 bool InjectMouseMove(int x, int y) {
     NativeEvent ev;
     ev.kind = EventKind::MouseMove;
     ev.pt = POINT{x, y};
-    return Inject(ev);
+    return inject(ev);
 }
 
 bool InjectMouseButton(int button, bool down) {
@@ -89,7 +90,7 @@ bool InjectMouseButton(int button, bool down) {
     NativeEvent ev;
     ev.kind = down ? EventKind::ButtonDown : EventKind::ButtonUp;
     ev.button = button;
-    return Inject(ev);
+    return inject(ev);
 }
 
 bool InjectClick(int x, int y, int button) {
@@ -100,7 +101,7 @@ bool InjectWheel(int delta) {
     NativeEvent ev;
     ev.kind = EventKind::Wheel;
     ev.wheel = delta;
-    return Inject(ev);
+    return inject(ev);
 }
 
 bool InjectKey(UINT vk, bool down, wchar_t ch) {
@@ -109,12 +110,12 @@ bool InjectKey(UINT vk, bool down, wchar_t ch) {
     ev.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
     ev.vk = vk;
     ev.ch = down ? ch : 0;
-    return Inject(ev);
+    return inject(ev);
 }
 
 bool RunUntilIdle(int maxMessages) {
     bool quit = false;
-    HostRunUntilIdle(maxMessages, &quit);
+    dispatchUntilIdle(maxMessages, &quit);
     return !quit;
 }
 
@@ -122,7 +123,7 @@ bool RunFor(DWORD milliseconds) {
     ULONGLONG end = GetTickCount64() + milliseconds;
     for (;;) {
         bool quit = false;
-        HostRunUntilIdle(100000, &quit);
+        dispatchUntilIdle(100000, &quit);
         if (quit) return false;
         ULONGLONG now = GetTickCount64();
         if (now >= end) return true;
@@ -135,10 +136,10 @@ bool RunFor(DWORD milliseconds) {
 }
 
 uint32_t ScreenPixel(int x, int y) {
-    Lock lock(M().mutex);
-    HeadlessBackend* h = ActiveHeadless();
+    Lock lock(manager().mutex);
+    HeadlessBackend* h = activeHeadless();
     if (!h) return 0;
-    cairo_surface_t* s = h->ComposeScreen();
+    cairo_surface_t* s = h->composeScreen();
     uint32_t v = 0;
     if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) && y < cairo_image_surface_get_height(s)) {
         v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
@@ -150,10 +151,10 @@ uint32_t ScreenPixel(int x, int y) {
 
 bool SnapshotScreen(const char* path) {
     if (!path) return false;
-    Lock lock(M().mutex);
-    HeadlessBackend* h = ActiveHeadless();
+    Lock lock(manager().mutex);
+    HeadlessBackend* h = activeHeadless();
     if (!h) return false;
-    cairo_surface_t* s = h->ComposeScreen();
+    cairo_surface_t* s = h->composeScreen();
     bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
     return ok;
@@ -161,7 +162,7 @@ bool SnapshotScreen(const char* path) {
 
 bool SnapshotWindow(HWND hwnd, const char* path) {
     if (!path) return false;
-    cairo_surface_t* s = WindowImage(hwnd);
+    cairo_surface_t* s = windowImage(hwnd);
     if (!s) return false;
     bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
@@ -169,7 +170,7 @@ bool SnapshotWindow(HWND hwnd, const char* path) {
 }
 
 uint32_t WindowPixel(HWND hwnd, int x, int y) {
-    cairo_surface_t* s = WindowImage(hwnd);
+    cairo_surface_t* s = windowImage(hwnd);
     if (!s) return 0;
     uint32_t v = 0;
     if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) && y < cairo_image_surface_get_height(s)) {

@@ -1,4 +1,5 @@
 // Icons: decoding .ico and PNG data into premultiplied ARGB, window icons.
+#include "ui/platform/base/handle_table.h"
 #include "ui/platform/host.h"
 #include "ui/platform/window/manager.h"
 
@@ -11,13 +12,18 @@ namespace uiplatform::wm {
 
 namespace {
 
+HandleTable<IconObject>& iconTable() {
+    static auto* table = new HandleTable<IconObject>(kIconHandleTag); // windows may outlive statics
+    return *table;
+}
+
 struct Reader {
     const unsigned char* data;
     size_t size;
     size_t pos = 0;
 };
 
-cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
+cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
     auto* r = static_cast<Reader*>(closure);
     if (r->pos + length > r->size) return CAIRO_STATUS_READ_ERROR;
     memcpy(out, r->data + r->pos, length);
@@ -25,11 +31,11 @@ cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
-bool DecodePng(const unsigned char* data, size_t size, IconObject& icon) {
+bool decodePng(const unsigned char* data, size_t size, IconObject& icon) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (size < 8 || memcmp(data, sig, 8) != 0) return false;
     Reader r{data, size};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &r);
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return false;
@@ -61,7 +67,7 @@ uint16_t Le16(const unsigned char* p) {
 }
 
 // A 32-bit BMP icon image (header, XOR bitmap bottom-up with doubled height, AND mask).
-bool DecodeBmpIcon(const unsigned char* data, size_t size, IconObject& icon) {
+bool decodeBmpIcon(const unsigned char* data, size_t size, IconObject& icon) {
     if (size < 40 || Le32(data) < 40) return false;
     int32_t w = static_cast<int32_t>(Le32(data + 4)), h2 = static_cast<int32_t>(Le32(data + 8));
     uint16_t bpp = Le16(data + 14);
@@ -87,9 +93,9 @@ bool DecodeBmpIcon(const unsigned char* data, size_t size, IconObject& icon) {
 } // namespace
 
 // An .ico file (the entry closest to the wanted size) or a PNG image.
-bool DecodeIcon(const unsigned char* data, size_t size, int wantW, int wantH, IconObject& icon) {
+bool decodeIcon(const unsigned char* data, size_t size, int wantW, int wantH, IconObject& icon) {
     if (!data) return false;
-    if (DecodePng(data, size, icon)) return true;
+    if (decodePng(data, size, icon)) return true;
     if (size < 6 || Le16(data) != 0 || Le16(data + 2) != 1) return false;
     int count = Le16(data + 4);
     if (count <= 0 || size < 6 + static_cast<size_t>(count) * 16) return false;
@@ -110,15 +116,25 @@ bool DecodeIcon(const unsigned char* data, size_t size, int wantW, int wantH, Ic
         const unsigned char* e = data + 6 + i * 16;
         uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
         if (offset >= size || bytes > size - offset) continue;
-        if (DecodePng(data + offset, bytes, icon) || DecodeBmpIcon(data + offset, bytes, icon)) return true;
+        if (decodePng(data + offset, bytes, icon) || decodeBmpIcon(data + offset, bytes, icon)) return true;
     }
     return false;
 }
 
-void ApplyIcon(Window* w) {
-    if (!w->surface || !M().backend) return;
-    IconObject* o = IconFromHandle(w->iconBig ? w->iconBig : w->iconSmall);
-    if (o && !o->pixels.empty()) M().backend->SetIcon(w->surface, o->width, o->height, o->pixels.data());
+HICON registerIcon(std::shared_ptr<IconObject> icon) {
+    return reinterpret_cast<HICON>(iconTable().insert(std::move(icon)));
+}
+
+std::shared_ptr<IconObject> iconFromHandle(HICON h) {
+    return h ? iconTable().find(reinterpret_cast<uintptr_t>(h)) : nullptr;
+}
+
+// A window keeps whatever icon handle it was given; only a live icon reaches the display.
+void applyIcon(Window* w) {
+    if (!w->surface || !manager().backend) return;
+    std::shared_ptr<IconObject> o = iconFromHandle(w->iconBig ? w->iconBig : w->iconSmall);
+    if (o && !o->pixels.empty())
+        manager().backend->setIcon(w->surface, o->width, o->height, o->pixels.data());
 }
 
 } // namespace uiplatform::wm
@@ -126,29 +142,32 @@ void ApplyIcon(Window* w) {
 using namespace uiplatform::wm;
 
 BOOL WINAPI DestroyIcon(HICON h) {
-    IconObject* o = IconFromHandle(h);
+    std::shared_ptr<IconObject> o = iconFromHandle(h);
     if (!o || o->isCursor || o->shared) {
         SetLastError(ERROR_INVALID_CURSOR_HANDLE);
         return FALSE;
     }
-    o->magic = 0;
-    delete o;
+    // Another thread may have destroyed it in the meantime.
+    if (!iconTable().remove(reinterpret_cast<uintptr_t>(h))) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
     return TRUE;
 }
 
 namespace {
 
-std::map<std::pair<HINSTANCE, std::wstring>, HICON>& SharedIcons() {
+std::map<std::pair<HINSTANCE, std::wstring>, HICON>& sharedIcons() {
     static auto* map = new std::map<std::pair<HINSTANCE, std::wstring>, HICON>();
     return *map;
 }
 
-std::wstring NameKey(LPCWSTR name) {
+std::wstring nameKey(LPCWSTR name) {
     if (IS_INTRESOURCE(name)) return L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name));
     return name;
 }
 
-bool ResourceBytes(HINSTANCE inst, LPCWSTR name, LPCWSTR type, const unsigned char** data, size_t* size) {
+bool resourceBytes(HINSTANCE inst, LPCWSTR name, LPCWSTR type, const unsigned char** data, size_t* size) {
     HRSRC r = FindResourceW(inst, name, type);
     if (!r) return false;
     HGLOBAL g = LoadResource(inst, r);
@@ -158,7 +177,7 @@ bool ResourceBytes(HINSTANCE inst, LPCWSTR name, LPCWSTR type, const unsigned ch
 }
 
 // A group directory (as resource compilers write it) names the RT_ICON entries by id.
-bool DecodeGroup(HINSTANCE inst, const unsigned char* data, size_t size, int w, int h, IconObject& icon) {
+bool decodeGroup(HINSTANCE inst, const unsigned char* data, size_t size, int w, int h, IconObject& icon) {
     if (size < 6 || data[0] || data[1] || data[2] != 1 || data[3]) return false;
     int count = data[4] | (data[5] << 8);
     if (count <= 0 || size < 6 + static_cast<size_t>(count) * 14) return false;
@@ -177,11 +196,11 @@ bool DecodeGroup(HINSTANCE inst, const unsigned char* data, size_t size, int w, 
     WORD id = static_cast<WORD>(e[12] | (e[13] << 8));
     const unsigned char* bytes;
     size_t n;
-    if (!ResourceBytes(inst, MAKEINTRESOURCEW(id), RT_ICON, &bytes, &n)) return false;
-    return DecodeIcon(bytes, n, w, h, icon);
+    if (!resourceBytes(inst, MAKEINTRESOURCEW(id), RT_ICON, &bytes, &n)) return false;
+    return decodeIcon(bytes, n, w, h, icon);
 }
 
-void Scale(IconObject& icon, int w, int h) {
+void scaleIcon(IconObject& icon, int w, int h) {
     if ((w == icon.width && h == icon.height) || w <= 0 || h <= 0) return;
     cairo_surface_t* src =
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(icon.pixels.data()),
@@ -207,7 +226,7 @@ void Scale(IconObject& icon, int w, int h) {
 }
 
 // The system's application icon: a blue rounded square with a white bar.
-void SystemIcon(IconObject& icon, int size) {
+void systemIcon(IconObject& icon, int size) {
     icon.width = icon.height = size;
     icon.pixels.assign(static_cast<size_t>(size) * size, 0);
     for (int y = 0; y < size; ++y) {
@@ -242,13 +261,13 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
         return nullptr;
     }
     int wantW = cx ? cx : GetSystemMetrics(SM_CXICON), wantH = cy ? cy : GetSystemMetrics(SM_CYICON);
-    auto key = std::make_pair(inst, NameKey(name) + ((flags & LR_LOADFROMFILE) ? L"|file" : L""));
+    auto key = std::make_pair(inst, nameKey(name) + ((flags & LR_LOADFROMFILE) ? L"|file" : L""));
     if (flags & LR_SHARED) {
-        Lock lock(M().mutex);
-        auto it = SharedIcons().find(key);
-        if (it != SharedIcons().end()) return it->second;
+        Lock lock(manager().mutex);
+        auto it = sharedIcons().find(key);
+        if (it != sharedIcons().end()) return it->second;
     }
-    auto icon = std::make_unique<IconObject>();
+    auto icon = std::make_shared<IconObject>();
     bool ok = false;
     if (flags & LR_LOADFROMFILE) {
         std::string path = uiplatform::HostPathFromWindows(name);
@@ -260,7 +279,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
             while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (64u << 20))
                 bytes.insert(bytes.end(), buffer, buffer + n);
             fclose(f);
-            ok = DecodeIcon(bytes.data(), bytes.size(), wantW, wantH, *icon);
+            ok = decodeIcon(bytes.data(), bytes.size(), wantW, wantH, *icon);
         } else {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return nullptr;
@@ -271,16 +290,16 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
             return nullptr;
         }
-        SystemIcon(*icon, wantW);
+        systemIcon(*icon, wantW);
         ok = true;
     } else {
         const unsigned char* data;
         size_t size;
-        if (ResourceBytes(inst, name, RT_GROUP_ICON, &data, &size)) {
-            ok = DecodeIcon(data, size, wantW, wantH, *icon) ||
-                 DecodeGroup(inst, data, size, wantW, wantH, *icon);
-        } else if (ResourceBytes(inst, name, RT_ICON, &data, &size)) {
-            ok = DecodeIcon(data, size, wantW, wantH, *icon);
+        if (resourceBytes(inst, name, RT_GROUP_ICON, &data, &size)) {
+            ok = decodeIcon(data, size, wantW, wantH, *icon) ||
+                 decodeGroup(inst, data, size, wantW, wantH, *icon);
+        } else if (resourceBytes(inst, name, RT_ICON, &data, &size)) {
+            ok = decodeIcon(data, size, wantW, wantH, *icon);
         } else {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
             return nullptr;
@@ -290,12 +309,20 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    if (cx || cy || (flags & LR_DEFAULTSIZE)) Scale(*icon, wantW, wantH);
-    HICON h = reinterpret_cast<HICON>(icon.release());
+    if (cx || cy || (flags & LR_DEFAULTSIZE)) scaleIcon(*icon, wantW, wantH);
+    icon->shared = (flags & LR_SHARED) != 0;
+    HICON h = registerIcon(icon);
+    if (!h) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (flags & LR_SHARED) {
-        Lock lock(M().mutex);
-        IconFromHandle(h)->shared = true;
-        SharedIcons()[key] = h;
+        Lock lock(manager().mutex);
+        auto [it, added] = sharedIcons().emplace(key, h);
+        if (!added) { // another thread loaded it meanwhile: one handle for everybody
+            iconTable().remove(reinterpret_cast<uintptr_t>(h));
+            return it->second;
+        }
     }
     return h;
 }

@@ -6,20 +6,14 @@
 
 namespace uiplatform::wm {
 
-IconObject* IconFromHandle(HICON h) {
-    auto* o = reinterpret_cast<IconObject*>(h);
-    if (!o || o->magic != 0x49434f4e) return nullptr;
-    return o;
-}
-
 namespace {
 
-bool ShapeContains(const Window* w, POINT windowPt) {
+bool shapeContains(const Window* w, POINT windowPt) {
     if (!w->shape) return true;
     return cairo_region_contains_point(w->shape, windowPt.x, windowPt.y);
 }
 
-bool LayeredPixelTransparent(const Window* w, POINT windowPt) {
+bool layeredPixelTransparent(const Window* w, POINT windowPt) {
     if (!w->usesLayeredImage || !w->store) return false;
     cairo_surface_flush(w->store);
     int width = cairo_image_surface_get_width(w->store), height = cairo_image_surface_get_height(w->store);
@@ -30,23 +24,23 @@ bool LayeredPixelTransparent(const Window* w, POINT windowPt) {
     return (px >> 24) == 0;
 }
 
-HWND ChildFromPoint(Window* w, POINT screen) {
+HWND childFromPoint(Window* w, POINT screen) {
     for (HWND c : w->children) {
-        Window* cw = Find(c);
+        Window* cw = findWindow(c);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
-        RECT r = ScreenRect(cw);
+        RECT r = screenRect(cw);
         if (!PtInRect(&r, screen)) continue;
-        if (!ShapeContains(cw, POINT{screen.x - r.left, screen.y - r.top})) continue;
+        if (!shapeContains(cw, POINT{screen.x - r.left, screen.y - r.top})) continue;
         if ((cw->exStyle & WS_EX_TRANSPARENT)) continue;
-        return ChildFromPoint(cw, screen);
+        return childFromPoint(cw, screen);
     }
     return w->hwnd;
 }
 
-HWND TopFromPoint(POINT screen, HWND skip) {
-    for (HWND h : M().zorder) {
+HWND topFromPoint(POINT screen, HWND skip) {
+    for (HWND h : manager().zorder) {
         if (h == skip) continue;
-        Window* w = Find(h);
+        Window* w = findWindow(h);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE) || w->destroying) continue;
         // Layered click-through windows never receive the pointer.
         if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
@@ -54,21 +48,21 @@ HWND TopFromPoint(POINT screen, HWND skip) {
         RECT r = w->rect;
         if (!PtInRect(&r, screen)) continue;
         POINT local{screen.x - r.left, screen.y - r.top};
-        if (!ShapeContains(w, local) || LayeredPixelTransparent(w, local)) continue;
-        return ChildFromPoint(w, screen);
+        if (!shapeContains(w, local) || layeredPixelTransparent(w, local)) continue;
+        return childFromPoint(w, screen);
     }
     return nullptr;
 }
 
-bool Disabled(HWND h) {
-    for (Window* w = Find(h); w; w = Find(w->parent)) {
+bool isDisabled(HWND h) {
+    for (Window* w = findWindow(h); w; w = findWindow(w->parent)) {
         if (w->style & WS_DISABLED) return true;
     }
     return false;
 }
 
-WPARAM MouseKeys() {
-    auto& k = M().keys;
+WPARAM mouseKeys() {
+    auto& k = manager().keys;
     WPARAM mk = 0;
     if (k[VK_LBUTTON] & 0x80) mk |= MK_LBUTTON;
     if (k[VK_RBUTTON] & 0x80) mk |= MK_RBUTTON;
@@ -78,9 +72,9 @@ WPARAM MouseKeys() {
     return mk;
 }
 
-void PressKey(UINT vk, bool down) {
+void pressKey(UINT vk, bool down) {
     if (vk > 255) return;
-    BYTE& s = M().keys[vk];
+    BYTE& s = manager().keys[vk];
     if (down) {
         if (!(s & 0x80)) s ^= 1; // toggle state flips on each press
         s |= 0x80;
@@ -89,11 +83,11 @@ void PressKey(UINT vk, bool down) {
     }
     auto side = [&](UINT generic, UINT left, UINT right) {
         if (vk == left || vk == right) {
-            bool any = (M().keys[left] & 0x80) || (M().keys[right] & 0x80);
+            bool any = (manager().keys[left] & 0x80) || (manager().keys[right] & 0x80);
             if (any)
-                M().keys[generic] |= 0x80;
+                manager().keys[generic] |= 0x80;
             else
-                M().keys[generic] &= static_cast<BYTE>(~0x80);
+                manager().keys[generic] &= static_cast<BYTE>(~0x80);
         }
     };
     side(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
@@ -101,23 +95,23 @@ void PressKey(UINT vk, bool down) {
     side(VK_MENU, VK_LMENU, VK_RMENU);
 }
 
-void PostTo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Window* w = Find(hwnd);
+void postTo(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Window* w = findWindow(hwnd);
     if (!w) return;
-    ThreadQueue* q = QueueOf(w->thread);
+    ThreadQueue* q = queueOf(w->thread);
     if (!q) return;
-    q->posted.push_back(MSG{hwnd, msg, wp, lp, GetTickCount(), M().cursor});
-    Notify(q);
+    q->posted.push_back(MSG{hwnd, msg, wp, lp, GetTickCount(), manager().cursor});
+    notifyQueue(q);
 }
 
-void EndLeaveTracking(ThreadQueue* q) {
+void endLeaveTracking(ThreadQueue* q) {
     if (q->tracking.hwnd && (q->tracking.flags & TME_LEAVE)) {
-        PostTo(q->tracking.hwnd, (q->tracking.flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+        postTo(q->tracking.hwnd, (q->tracking.flags & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
     }
     q->tracking = Tracking{};
 }
 
-UINT ButtonMessage(int button, bool down, bool client, bool dbl) {
+UINT buttonMessage(int button, bool down, bool client, bool dbl) {
     UINT base;
     switch (button) {
     case 2:
@@ -135,7 +129,7 @@ UINT ButtonMessage(int button, bool down, bool client, bool dbl) {
     return m;
 }
 
-UINT ButtonVk(int button) {
+UINT buttonVk(int button) {
     switch (button) {
     case 2:
         return VK_MBUTTON;
@@ -147,52 +141,52 @@ UINT ButtonVk(int button) {
 }
 
 // Turns one input event for a window of this thread into a message. False: dropped.
-bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
+bool cookInput(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
     HWND target = in.target;
     bool mouse = in.kind == RawKind::MouseMove || in.kind == RawKind::ButtonDown ||
                  in.kind == RawKind::ButtonUp || in.kind == RawKind::Wheel;
     if (mouse) {
-        if (in.kind == RawKind::ButtonDown) PressKey(ButtonVk(in.button), true);
-        if (in.kind == RawKind::ButtonUp) PressKey(ButtonVk(in.button), false);
-        bool captured = M().capture == target;
+        if (in.kind == RawKind::ButtonDown) pressKey(buttonVk(in.button), true);
+        if (in.kind == RawKind::ButtonUp) pressKey(buttonVk(in.button), false);
+        bool captured = manager().capture == target;
         LRESULT hit = HTCLIENT;
         UINT rawMsg = in.kind == RawKind::MouseMove ? WM_MOUSEMOVE
                       : in.kind == RawKind::Wheel
                           ? WM_MOUSEWHEEL
-                          : ButtonMessage(in.button, in.kind == RawKind::ButtonDown, true, false);
+                          : buttonMessage(in.button, in.kind == RawKind::ButtonDown, true, false);
         if (!captured) {
             for (int tries = 0; tries < 8; ++tries) {
                 lock.unlock();
-                hit = Call(target, WM_NCHITTEST, 0, MAKELPARAM(in.pt.x, in.pt.y));
+                hit = callProcedure(target, WM_NCHITTEST, 0, MAKELPARAM(in.pt.x, in.pt.y));
                 lock.lock();
                 if (hit != HTTRANSPARENT) break;
-                HWND below = TopFromPoint(in.pt, TopLevelOf(target));
+                HWND below = topFromPoint(in.pt, topLevelOf(target));
                 if (!below) return false;
-                Window* bw = Find(below);
+                Window* bw = findWindow(below);
                 if (!bw) return false;
                 if (bw->thread != q->thread) {
                     in.target = below;
-                    if (ThreadQueue* other = QueueOf(bw->thread)) {
+                    if (ThreadQueue* other = queueOf(bw->thread)) {
                         other->input.push_back(in);
-                        Notify(other);
+                        notifyQueue(other);
                     }
                     return false;
                 }
                 target = below;
             }
-            if (!Find(target)) return false;
-            if (Disabled(target) || hit == HTERROR || hit == HTNOWHERE) {
-                if (q->tracking.hwnd) EndLeaveTracking(q);
+            if (!findWindow(target)) return false;
+            if (isDisabled(target) || hit == HTERROR || hit == HTNOWHERE) {
+                if (q->tracking.hwnd) endLeaveTracking(q);
                 return false;
             }
         }
-        M().lastPointerWindow = target;
+        manager().lastPointerWindow = target;
         // Leave and hover tracking.
         if (q->tracking.hwnd) {
             bool nonclient = (q->tracking.flags & TME_NONCLIENT) != 0;
             bool inside = q->tracking.hwnd == target && ((hit == HTCLIENT) != nonclient);
             if (!inside && !captured) {
-                EndLeaveTracking(q);
+                endLeaveTracking(q);
             } else if (q->tracking.flags & TME_HOVER) {
                 int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 2,
                     cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2 + 2;
@@ -204,29 +198,29 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
             }
         }
         if (in.kind == RawKind::ButtonDown && !captured) {
-            HWND top = TopLevelOf(target);
-            Window* tw = Find(top);
-            if (tw && M().active != top && !(tw->exStyle & WS_EX_NOACTIVATE)) {
+            HWND top = topLevelOf(target);
+            Window* tw = findWindow(top);
+            if (tw && manager().active != top && !(tw->exStyle & WS_EX_NOACTIVATE)) {
                 lock.unlock();
-                LRESULT r =
-                    Call(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, rawMsg));
-                if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) ActivateWindow(top, WA_CLICKACTIVE);
+                LRESULT r = callProcedure(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                          MAKELPARAM(hit, rawMsg));
+                if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT || r == 0) activateWindow(top, WA_CLICKACTIVE);
                 lock.lock();
                 if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
-                if (!Find(target)) return false;
+                if (!findWindow(target)) return false;
             }
         }
         if (!captured && in.kind != RawKind::Wheel) {
             lock.unlock();
-            Call(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, rawMsg));
+            callProcedure(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, rawMsg));
             lock.lock();
-            if (!Find(target)) return false;
+            if (!findWindow(target)) return false;
         }
-        Window* w = Find(target);
-        POINT origin = ClientOrigin(w);
+        Window* w = findWindow(target);
+        POINT origin = clientOrigin(w);
         POINT client{in.pt.x - origin.x, in.pt.y - origin.y};
         bool isClient = hit == HTCLIENT;
-        WPARAM mk = MouseKeys();
+        WPARAM mk = mouseKeys();
         *out = MSG{target, 0, 0, 0, in.time, in.pt};
         switch (in.kind) {
         case RawKind::MouseMove:
@@ -235,8 +229,8 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
             out->lParam = isClient ? MAKELPARAM(client.x, client.y) : MAKELPARAM(in.pt.x, in.pt.y);
             break;
         case RawKind::Wheel: {
-            HWND focus = M().focus;
-            Window* fw = Find(focus);
+            HWND focus = manager().focus;
+            Window* fw = findWindow(focus);
             if (fw && fw->thread == q->thread) out->hwnd = focus;
             out->message = WM_MOUSEWHEEL;
             out->wParam = MAKEWPARAM(mk, static_cast<WORD>(static_cast<SHORT>(in.wheel)));
@@ -258,13 +252,13 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
                 q->clickTime = in.time;
                 q->clickPt = in.pt;
             }
-            out->message = ButtonMessage(in.button, true, isClient, dbl);
+            out->message = buttonMessage(in.button, true, isClient, dbl);
             out->wParam = isClient ? mk : static_cast<WPARAM>(hit);
             out->lParam = isClient ? MAKELPARAM(client.x, client.y) : MAKELPARAM(in.pt.x, in.pt.y);
             break;
         }
         case RawKind::ButtonUp:
-            out->message = ButtonMessage(in.button, false, isClient, false);
+            out->message = buttonMessage(in.button, false, isClient, false);
             out->wParam = isClient ? mk : static_cast<WPARAM>(hit);
             out->lParam = isClient ? MAKELPARAM(client.x, client.y) : MAKELPARAM(in.pt.x, in.pt.y);
             break;
@@ -275,12 +269,12 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
     }
     // Keyboard.
     bool down = in.kind == RawKind::KeyDown;
-    bool wasDown = in.vk < 256 && (M().keys[in.vk] & 0x80);
-    PressKey(in.vk, down);
-    if (Disabled(target)) return false;
-    bool alt = (M().keys[VK_MENU] & 0x80) || (!down && in.vk == VK_MENU);
-    bool ctrl = (M().keys[VK_CONTROL] & 0x80) != 0;
-    bool sys = (alt && !ctrl) || in.vk == VK_F10 || M().focus == nullptr;
+    bool wasDown = in.vk < 256 && (manager().keys[in.vk] & 0x80);
+    pressKey(in.vk, down);
+    if (isDisabled(target)) return false;
+    bool alt = (manager().keys[VK_MENU] & 0x80) || (!down && in.vk == VK_MENU);
+    bool ctrl = (manager().keys[VK_CONTROL] & 0x80) != 0;
+    bool sys = (alt && !ctrl) || in.vk == VK_F10 || manager().focus == nullptr;
     LPARAM lp = 1 | (static_cast<LPARAM>(in.vk & 0xff) << 16);
     if (alt) lp |= 1 << 29;
     if (down && wasDown) lp |= 1 << 30;
@@ -291,7 +285,7 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
                in.vk,
                lp,
                in.time,
-               M().cursor};
+               manager().cursor};
     q->lastKeyVk = in.vk;
     q->lastKeyChar = in.ch;
     q->lastKeyTime = in.time;
@@ -300,12 +294,12 @@ bool Cook(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
 
 } // namespace
 
-HWND WindowFromPointInternal(POINT pt) {
-    return TopFromPoint(pt, nullptr);
+HWND windowFromPointInternal(POINT pt) {
+    return topFromPoint(pt, nullptr);
 }
 
-void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
-    auto& m = M();
+void routeNativeEvent(Lock& lock, const NativeEvent& ev) {
+    auto& m = manager();
     RawInput in;
     in.time = GetTickCount();
     in.pt = ev.pt;
@@ -318,7 +312,7 @@ void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
             m.rawInput.push_back(in);
         }
         for (auto& [tid, q] : m.queues)
-            Notify(q);
+            notifyQueue(q);
     };
     switch (ev.kind) {
     case EventKind::MouseMove:
@@ -354,18 +348,18 @@ void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
     case EventKind::Exposed: {
         auto it = m.bySurface.find(ev.surface);
         if (it == m.bySurface.end()) break;
-        if (Window* w = Find(it->second)) PresentWindow(w, &ev.rect);
+        if (Window* w = findWindow(it->second)) presentWindow(w, &ev.rect);
         break;
     }
     case EventKind::Configure: {
         auto it = m.bySurface.find(ev.surface);
         if (it == m.bySurface.end()) break;
-        Window* w = Find(it->second);
+        Window* w = findWindow(it->second);
         if (!w || EqualRect(&w->rect, &ev.rect)) break;
         HWND h = w->hwnd;
         RECT r = ev.rect;
-        PostInternal(w->thread, [=] {
-            SetWindowPosInternal(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        postTask(w->thread, [=] {
+            setWindowPosInternal(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                  SWP_NOZORDER | SWP_NOACTIVATE, false);
         });
         break;
@@ -373,11 +367,11 @@ void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
     case EventKind::CloseRequest: {
         auto it = m.bySurface.find(ev.surface);
         if (it == m.bySurface.end()) break;
-        Window* w = Find(it->second);
+        Window* w = findWindow(it->second);
         if (!w) break;
         HWND h = w->hwnd;
-        PostInternal(w->thread, [=] {
-            if (IsWindowEnabled(h)) Call(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        postTask(w->thread, [=] {
+            if (IsWindowEnabled(h)) callProcedure(h, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
         break;
     }
@@ -385,21 +379,22 @@ void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
     case EventKind::FocusLost: {
         auto it = m.bySurface.find(ev.surface);
         if (it == m.bySurface.end()) break;
-        Window* w = Find(it->second);
+        Window* w = findWindow(it->second);
         if (!w) break;
         HWND h = w->hwnd;
-        bool in_ = ev.kind == EventKind::FocusGained;
-        PostInternal(w->thread, [=] {
-            Lock l(M().mutex);
-            Window* x = Find(h);
+        bool gained = ev.kind == EventKind::FocusGained;
+        postTask(w->thread, [=] {
+            Lock l(manager().mutex);
+            Window* x = findWindow(h);
             if (!x) return;
-            if (in_ && M().active != h && !(x->style & WS_DISABLED) && !(x->exStyle & WS_EX_NOACTIVATE)) {
+            if (gained && manager().active != h && !(x->style & WS_DISABLED) &&
+                !(x->exStyle & WS_EX_NOACTIVATE)) {
                 l.unlock();
-                ActivateWindow(h, WA_ACTIVE);
-            } else if (!in_ && M().active == h) {
+                activateWindow(h, WA_ACTIVE);
+            } else if (!gained && manager().active == h) {
                 // Focus went to another program only when no window of ours took it.
                 l.unlock();
-                ActivateWindow(nullptr, WA_INACTIVE);
+                activateWindow(nullptr, WA_INACTIVE);
             }
         });
         break;
@@ -408,10 +403,10 @@ void RouteNativeEvent(Lock& lock, const NativeEvent& ev) {
     (void)lock;
 }
 
-bool TakeInput(Lock& lock, ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out) {
+bool takeInput(Lock& lock, ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out) {
     for (;;) {
         for (auto it = q->cooked.begin(); it != q->cooked.end(); ++it) {
-            if (!WindowMatches(it->hwnd, filter) || !MessageMatches(it->message, minMsg, maxMsg)) continue;
+            if (!windowMatches(it->hwnd, filter) || !messageMatches(it->message, minMsg, maxMsg)) continue;
             *out = *it;
             if (flags & PM_REMOVE) q->cooked.erase(it);
             return true;
@@ -420,94 +415,95 @@ bool TakeInput(Lock& lock, ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg
         if (!q->input.empty()) {
             in = q->input.front();
             q->input.pop_front();
-            if (!Find(in.target)) continue;
-        } else if (!M().rawInput.empty()) {
-            in = M().rawInput.front();
+            if (!findWindow(in.target)) continue;
+        } else if (!manager().rawInput.empty()) {
+            in = manager().rawInput.front();
             bool mouse = in.kind != RawKind::KeyDown && in.kind != RawKind::KeyUp;
             HWND target;
             if (in.kind == RawKind::Leave) {
                 target = nullptr;
             } else if (mouse) {
-                target = M().capture ? M().capture : TopFromPoint(in.pt, nullptr);
+                target = manager().capture ? manager().capture : topFromPoint(in.pt, nullptr);
             } else {
-                target = M().focus ? M().focus : M().active;
+                target = manager().focus ? manager().focus : manager().active;
                 HWND delivered = in.target;
-                if (!target && Find(delivered) && !Disabled(delivered)) {
+                if (!target && findWindow(delivered) && !isDisabled(delivered)) {
                     // The display gave the key to one of our windows while we thought none
                     // was active: that window becomes active, as a click would make it.
-                    HWND top = TopLevelOf(delivered);
-                    Window* tw = Find(top);
+                    HWND top = topLevelOf(delivered);
+                    Window* tw = findWindow(top);
                     if (tw && tw->thread == q->thread && !(tw->exStyle & WS_EX_NOACTIVATE)) {
                         lock.unlock();
-                        ActivateWindow(top, WA_ACTIVE);
+                        activateWindow(top, WA_ACTIVE);
                         lock.lock();
                         continue;
                     }
                     target = delivered;
                 }
             }
-            Window* tw = Find(target);
+            Window* tw = findWindow(target);
             if (!tw) {
-                M().rawInput.pop_front();
+                manager().rawInput.pop_front();
                 if (mouse) {
-                    M().lastPointerWindow = nullptr;
-                    if (in.kind == RawKind::ButtonDown) PressKey(ButtonVk(in.button), true);
-                    if (in.kind == RawKind::ButtonUp) PressKey(ButtonVk(in.button), false);
-                    for (auto& [tid, other] : M().queues) {
-                        if (other->tracking.hwnd) EndLeaveTracking(other);
+                    manager().lastPointerWindow = nullptr;
+                    if (in.kind == RawKind::ButtonDown) pressKey(buttonVk(in.button), true);
+                    if (in.kind == RawKind::ButtonUp) pressKey(buttonVk(in.button), false);
+                    for (auto& [tid, other] : manager().queues) {
+                        if (other->tracking.hwnd) endLeaveTracking(other);
                     }
                 } else {
-                    PressKey(in.vk, in.kind == RawKind::KeyDown);
+                    pressKey(in.vk, in.kind == RawKind::KeyDown);
                 }
                 continue;
             }
             in.target = target;
-            M().rawInput.pop_front();
+            manager().rawInput.pop_front();
             if (tw->thread != q->thread) {
-                if (ThreadQueue* other = QueueOf(tw->thread)) {
+                if (ThreadQueue* other = queueOf(tw->thread)) {
                     other->input.push_back(in);
-                    Notify(other);
+                    notifyQueue(other);
                 }
                 // The pointer moved to another thread's window: leave this thread's.
-                if (mouse && q->tracking.hwnd) EndLeaveTracking(q);
+                if (mouse && q->tracking.hwnd) endLeaveTracking(q);
                 continue;
             }
         } else {
             return false;
         }
         MSG msg;
-        if (!Cook(lock, q, in, &msg)) continue;
+        if (!cookInput(lock, q, in, &msg)) continue;
         q->cooked.push_back(msg);
     }
 }
 
-void CheckHover(ThreadQueue* q) {
+void checkHover(ThreadQueue* q) {
     Tracking& t = q->tracking;
     if (!t.hwnd || !(t.flags & TME_HOVER)) return;
     if (GetTickCount64() - t.hoverStart < t.hoverTime) return;
-    Window* w = Find(t.hwnd);
+    Window* w = findWindow(t.hwnd);
     if (!w) {
         t = Tracking{};
         return;
     }
-    POINT o = ClientOrigin(w);
+    POINT o = clientOrigin(w);
     if (t.flags & TME_NONCLIENT)
-        PostTo(t.hwnd, WM_NCMOUSEHOVER, HTCLIENT, MAKELPARAM(M().cursor.x, M().cursor.y));
+        postTo(t.hwnd, WM_NCMOUSEHOVER, HTCLIENT, MAKELPARAM(manager().cursor.x, manager().cursor.y));
     else
-        PostTo(t.hwnd, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(M().cursor.x - o.x, M().cursor.y - o.y));
+        postTo(t.hwnd, WM_MOUSEHOVER, mouseKeys(),
+               MAKELPARAM(manager().cursor.x - o.x, manager().cursor.y - o.y));
     t.flags &= ~TME_HOVER;
     if (!(t.flags & TME_LEAVE)) t = Tracking{};
 }
 
-int HoverTimeout(ThreadQueue* q) {
+int hoverTimeout(ThreadQueue* q) {
     Tracking& t = q->tracking;
     if (!t.hwnd || !(t.flags & TME_HOVER)) return -1;
     ULONGLONG now = GetTickCount64(), due = t.hoverStart + t.hoverTime;
     return due > now ? static_cast<int>(due - now) : 0;
 }
 
-void ForgetWindowInput(HWND hwnd) {
-    for (auto& [tid, q] : M().queues) {
+void forgetWindowInput(HWND hwnd) {
+    for (auto& [tid, q] : manager().queues) {
         auto& c = q->cooked;
         for (auto it = c.begin(); it != c.end();)
             it = it->hwnd == hwnd ? c.erase(it) : it + 1;
@@ -524,21 +520,21 @@ void ForgetWindowInput(HWND hwnd) {
 using namespace uiplatform::wm;
 
 HWND WINAPI WindowFromPoint(POINT pt) {
-    Lock lock(M().mutex);
-    return TopFromPoint(pt, nullptr);
+    Lock lock(manager().mutex);
+    return topFromPoint(pt, nullptr);
 }
 
 SHORT WINAPI GetKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
-    Lock lock(M().mutex);
-    BYTE s = M().keys[vk];
+    Lock lock(manager().mutex);
+    BYTE s = manager().keys[vk];
     return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 1));
 }
 
 SHORT WINAPI GetAsyncKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
-    Lock lock(M().mutex);
-    return static_cast<SHORT>((M().keys[vk] & 0x80) ? 0x8000 : 0);
+    Lock lock(manager().mutex);
+    return static_cast<SHORT>((manager().keys[vk] & 0x80) ? 0x8000 : 0);
 }
 
 BOOL WINAPI GetCursorPos(LPPOINT pt) {
@@ -546,8 +542,8 @@ BOOL WINAPI GetCursorPos(LPPOINT pt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Lock lock(M().mutex);
-    *pt = M().cursor;
+    Lock lock(manager().mutex);
+    *pt = manager().cursor;
     return TRUE;
 }
 
@@ -558,38 +554,38 @@ UINT WINAPI GetDoubleClickTime() {
 HWND WINAPI SetCapture(HWND hwnd) {
     HWND old;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return nullptr;
-        old = M().capture;
-        Window* ow = Find(old);
+        old = manager().capture;
+        Window* ow = findWindow(old);
         if (ow && ow->thread != GetCurrentThreadId()) old = nullptr;
-        if (M().capture == hwnd) return old;
-        M().capture = hwnd;
-        Window* top = Find(TopLevelOf(hwnd));
-        if (top && top->surface && M().backend) M().backend->GrabPointer(top->surface);
+        if (manager().capture == hwnd) return old;
+        manager().capture = hwnd;
+        Window* top = findWindow(topLevelOf(hwnd));
+        if (top && top->surface && manager().backend) manager().backend->grabPointer(top->surface);
     }
-    if (old) Call(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (old) callProcedure(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
 
 BOOL WINAPI ReleaseCapture() {
     HWND old;
     {
-        Lock lock(M().mutex);
-        old = M().capture;
+        Lock lock(manager().mutex);
+        old = manager().capture;
         if (!old) return TRUE;
-        M().capture = nullptr;
-        if (M().backend) M().backend->UngrabPointer();
+        manager().capture = nullptr;
+        if (manager().backend) manager().backend->ungrabPointer();
     }
-    Call(old, WM_CAPTURECHANGED, 0, 0);
+    callProcedure(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
 HWND WINAPI GetCapture() {
-    Lock lock(M().mutex);
-    Window* w = Find(M().capture);
-    return w && w->thread == GetCurrentThreadId() ? M().capture : nullptr;
+    Lock lock(manager().mutex);
+    Window* w = findWindow(manager().capture);
+    return w && w->thread == GetCurrentThreadId() ? manager().capture : nullptr;
 }
 
 BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
@@ -597,15 +593,15 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     if (tme->dwFlags & TME_QUERY) {
         tme->dwFlags = q->tracking.flags;
         tme->hwndTrack = q->tracking.hwnd;
         tme->dwHoverTime = q->tracking.hoverTime;
         return TRUE;
     }
-    Window* w = FindOrFail(tme->hwndTrack);
+    Window* w = findWindowOrFail(tme->hwndTrack);
     if (!w) return FALSE;
     if (w->thread != GetCurrentThreadId()) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -620,9 +616,9 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
         return TRUE;
     }
     // The pointer is not over the window: the leave is reported at once.
-    HWND under = M().capture ? M().capture : TopFromPoint(M().cursor, nullptr);
+    HWND under = manager().capture ? manager().capture : topFromPoint(manager().cursor, nullptr);
     if ((wanted & TME_LEAVE) && under != tme->hwndTrack) {
-        PostTo(tme->hwndTrack, (wanted & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+        postTo(tme->hwndTrack, (wanted & TME_NONCLIENT) ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
         wanted &= ~TME_LEAVE;
         if (!(wanted & TME_HOVER)) return TRUE;
     }
@@ -631,11 +627,11 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
     t.hwnd = tme->hwndTrack;
     if (wanted & TME_HOVER) {
         t.hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? 400 : tme->dwHoverTime;
-        t.hoverPoint = M().cursor;
+        t.hoverPoint = manager().cursor;
         t.hoverStart = GetTickCount64();
     }
     t.flags |= wanted;
-    Notify(q);
+    notifyQueue(q);
     return TRUE;
 }
 
@@ -645,8 +641,8 @@ BOOL WINAPI _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
 
 // ---- TranslateMessage ----
 
-static wchar_t CharOfKey(UINT vk) {
-    auto& k = M().keys;
+static wchar_t charOfKey(UINT vk) {
+    auto& k = manager().keys;
     bool shift = (k[VK_SHIFT] & 0x80) != 0, caps = (k[VK_CAPITAL] & 1) != 0,
          ctrl = (k[VK_CONTROL] & 0x80) != 0;
     if (vk >= 'A' && vk <= 'Z') {
@@ -676,13 +672,13 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     UINT m = msg->message;
     if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_KEYUP && m != WM_SYSKEYUP) return FALSE;
     if (m == WM_KEYUP || m == WM_SYSKEYUP) return TRUE;
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     wchar_t ch;
     if (q->lastKeyVk == msg->wParam && q->lastKeyTime == msg->time)
         ch = q->lastKeyChar;
     else
-        ch = CharOfKey(static_cast<UINT>(msg->wParam));
+        ch = charOfKey(static_cast<UINT>(msg->wParam));
     if (ch == 0) return TRUE;
     q->posted.push_back(MSG{msg->hwnd,
                             m == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
@@ -693,35 +689,37 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
 // ---- cursors ----
 
 namespace {
-struct SystemCursor {
+struct systemCursor {
     int id;
     Cursor shape;
 };
-const SystemCursor kCursors[] = {
+const systemCursor kCursors[] = {
     {32512, Cursor::Arrow},       {32513, Cursor::IBeam},   {32514, Cursor::Wait},
     {32515, Cursor::Cross},       {32516, Cursor::UpArrow}, {32642, Cursor::SizeNWSE},
     {32643, Cursor::SizeNESW},    {32644, Cursor::SizeWE},  {32645, Cursor::SizeNS},
     {32646, Cursor::SizeAll},     {32648, Cursor::No},      {32649, Cursor::Hand},
     {32650, Cursor::AppStarting}, {32651, Cursor::Help},
 };
-IconObject* SystemCursorObject(size_t index) {
-    static IconObject* objects[sizeof kCursors / sizeof kCursors[0]] = {};
-    if (!objects[index]) {
-        objects[index] = new IconObject();
-        objects[index]->isCursor = true;
-        objects[index]->shared = true;
-        objects[index]->shape = kCursors[index].shape;
+// Made once and kept for the whole process, like the system's own cursors.
+HCURSOR systemCursor(size_t index) {
+    static HCURSOR handles[sizeof kCursors / sizeof kCursors[0]] = {};
+    if (!handles[index]) {
+        auto cursor = std::make_shared<IconObject>();
+        cursor->isCursor = true;
+        cursor->shared = true;
+        cursor->shape = kCursors[index].shape;
+        handles[index] = registerIcon(std::move(cursor));
     }
-    return objects[index];
+    return handles[index];
 }
 } // namespace
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-    Lock lock(M().mutex);
+    Lock lock(manager().mutex);
     if (!instance && IS_INTRESOURCE(name)) {
         int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
         for (size_t i = 0; i < sizeof kCursors / sizeof kCursors[0]; ++i) {
-            if (kCursors[i].id == id) return reinterpret_cast<HCURSOR>(SystemCursorObject(i));
+            if (kCursors[i].id == id) return systemCursor(i);
         }
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -729,102 +727,106 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    Lock lock(M().mutex);
-    HCURSOR old = M().cursorHandle;
-    M().cursorHandle = cursor;
-    IconObject* o = IconFromHandle(cursor);
-    Window* w = Find(TopLevelOf(M().lastPointerWindow));
-    if (w && w->surface && M().backend && o && o->isCursor && old != cursor)
-        M().backend->SetCursor(w->surface, o->shape);
+    std::shared_ptr<IconObject> o = iconFromHandle(cursor);
+    if (cursor && !o) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return nullptr;
+    }
+    Lock lock(manager().mutex);
+    HCURSOR old = manager().cursorHandle;
+    manager().cursorHandle = cursor;
+    Window* w = findWindow(topLevelOf(manager().lastPointerWindow));
+    if (w && w->surface && manager().backend && o && o->isCursor && old != cursor)
+        manager().backend->setCursor(w->surface, o->shape);
     return old;
 }
 
 HCURSOR WINAPI GetCursor() {
-    Lock lock(M().mutex);
-    return M().cursorHandle;
+    Lock lock(manager().mutex);
+    return manager().cursorHandle;
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    Lock lock(M().mutex);
-    M().cursorShowCount += show ? 1 : -1;
-    return M().cursorShowCount;
+    Lock lock(manager().mutex);
+    manager().cursorShowCount += show ? 1 : -1;
+    return manager().cursorShowCount;
 }
 
 // ---- caret ----
 
 namespace uiplatform::wm {
-void DestroyCaretOf(HWND hwnd) {
-    if (M().caret.hwnd == hwnd) M().caret = Caret{};
+void destroyCaretOf(HWND hwnd) {
+    if (manager().caret.hwnd == hwnd) manager().caret = Caret{};
 }
 } // namespace uiplatform::wm
 
-static void RepaintCaret() {
-    Window* w = Find(M().caret.hwnd);
+static void repaintCaret() {
+    Window* w = findWindow(manager().caret.hwnd);
     if (!w) return;
-    Window* top = Find(TopLevelOf(w->hwnd));
-    if (top) PresentWindow(top, nullptr);
+    Window* top = findWindow(topLevelOf(w->hwnd));
+    if (top) presentWindow(top, nullptr);
 }
 
 BOOL WINAPI CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
     if (w->thread != GetCurrentThreadId()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    RepaintCaret();
-    M().caret = Caret{hwnd, width > 0 ? width : 1, height > 0 ? height : 16, POINT{0, 0}, 1};
+    repaintCaret();
+    manager().caret = Caret{hwnd, width > 0 ? width : 1, height > 0 ? height : 16, POINT{0, 0}, 1};
     return TRUE;
 }
 
 BOOL WINAPI DestroyCaret() {
-    Lock lock(M().mutex);
-    if (!M().caret.hwnd) return FALSE;
-    bool shown = M().caret.hideCount == 0;
-    HWND h = M().caret.hwnd;
-    M().caret.hideCount = 1;
+    Lock lock(manager().mutex);
+    if (!manager().caret.hwnd) return FALSE;
+    bool shown = manager().caret.hideCount == 0;
+    HWND h = manager().caret.hwnd;
+    manager().caret.hideCount = 1;
     if (shown) {
-        Window* top = Find(TopLevelOf(h));
-        if (top) PresentWindow(top, nullptr);
+        Window* top = findWindow(topLevelOf(h));
+        if (top) presentWindow(top, nullptr);
     }
-    M().caret = Caret{};
+    manager().caret = Caret{};
     return TRUE;
 }
 
 BOOL WINAPI ShowCaret(HWND hwnd) {
-    Lock lock(M().mutex);
-    Caret& c = M().caret;
+    Lock lock(manager().mutex);
+    Caret& c = manager().caret;
     if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
     if (c.hideCount > 0) c.hideCount--;
-    if (c.hideCount == 0) RepaintCaret();
+    if (c.hideCount == 0) repaintCaret();
     return TRUE;
 }
 
 BOOL WINAPI HideCaret(HWND hwnd) {
-    Lock lock(M().mutex);
-    Caret& c = M().caret;
+    Lock lock(manager().mutex);
+    Caret& c = manager().caret;
     if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
     bool wasShown = c.hideCount == 0;
     c.hideCount++;
-    if (wasShown) RepaintCaret();
+    if (wasShown) repaintCaret();
     return TRUE;
 }
 
 BOOL WINAPI SetCaretPos(int x, int y) {
-    Lock lock(M().mutex);
-    Caret& c = M().caret;
+    Lock lock(manager().mutex);
+    Caret& c = manager().caret;
     if (!c.hwnd) return FALSE;
     c.pos = POINT{x, y};
-    if (c.hideCount == 0) RepaintCaret();
+    if (c.hideCount == 0) repaintCaret();
     return TRUE;
 }
 
 BOOL WINAPI GetCaretPos(LPPOINT pt) {
     if (!pt) return FALSE;
-    Lock lock(M().mutex);
-    if (!M().caret.hwnd) return FALSE;
-    *pt = M().caret.pos;
+    Lock lock(manager().mutex);
+    if (!manager().caret.hwnd) return FALSE;
+    *pt = manager().caret.pos;
     return TRUE;
 }
 

@@ -1,3 +1,4 @@
+// The window manager's core: the manager object, backend choice, thread queues, window lookup.
 #include "ui/platform/window/manager.h"
 
 #include <cstdlib>
@@ -6,28 +7,28 @@
 namespace uiplatform::wm {
 
 // Lives for the whole process: windows may be touched from thread exit handlers.
-Manager& M() {
+Manager& manager() {
     static Manager* manager = new Manager();
     return *manager;
 }
 
-Window* Find(HWND hwnd) {
-    auto& m = M();
+Window* findWindow(HWND hwnd) {
+    auto& m = manager();
     auto it = m.windows.find(reinterpret_cast<uintptr_t>(hwnd));
     return it == m.windows.end() ? nullptr : it->second;
 }
 
-Window* FindOrFail(HWND hwnd) {
-    Window* w = Find(hwnd);
+Window* findWindowOrFail(HWND hwnd) {
+    Window* w = findWindow(hwnd);
     if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
 }
 
 namespace {
-host::Backend g_choice = host::Backend::Automatic;
+host::Backend backendChoice = host::Backend::Automatic;
 
-std::unique_ptr<Backend> MakeBackend() {
-    host::Backend choice = g_choice;
+std::unique_ptr<Backend> makeBackend() {
+    host::Backend choice = backendChoice;
     if (choice == host::Backend::Automatic) {
         const char* env = getenv("UIPLATFORM_BACKEND");
         if (env && strcmp(env, "headless") == 0)
@@ -35,13 +36,13 @@ std::unique_ptr<Backend> MakeBackend() {
         else if (env && strcmp(env, "x11") == 0)
             choice = host::Backend::X11;
     }
-    if (choice == host::Backend::Headless) return CreateHeadlessBackend();
-    if (choice == host::Backend::X11) return CreateX11Backend();
+    if (choice == host::Backend::Headless) return createHeadlessBackend();
+    if (choice == host::Backend::X11) return createX11Backend();
     const char* display = getenv("DISPLAY");
     if (display && *display) {
-        if (auto x11 = CreateX11Backend()) return x11;
+        if (auto x11 = createX11Backend()) return x11;
     }
-    return CreateHeadlessBackend();
+    return createHeadlessBackend();
 }
 
 // Ends a thread's queue when the thread ends: whoever still waits on it is released.
@@ -49,118 +50,123 @@ struct QueueOwner {
     ThreadQueue* queue = nullptr;
     ~QueueOwner() {
         if (!queue) return;
-        Lock lock(M().mutex);
+        Lock lock(manager().mutex);
         queue->alive = false;
         for (SentItem* item : queue->sent) {
             item->done = true;
             if (item->sender)
-                Notify(item->sender);
+                notifyQueue(item->sender);
             else
                 delete item;
         }
         queue->sent.clear();
         queue->timers.clear();
-        M().queues.erase(queue->thread);
-        M().endedQueues.push_back(queue);
+        manager().queues.erase(queue->thread);
+        manager().endedQueues.push_back(queue);
         // The queue object itself stays: senders may still hold a pointer to it.
     }
 };
-thread_local QueueOwner t_queue;
+thread_local QueueOwner queueOfThisThread;
 } // namespace
 
 } // namespace uiplatform::wm
 
 bool uiplatform::host::SelectBackend(Backend choice) {
     using namespace uiplatform::wm;
-    Lock lock(M().mutex);
-    if (M().backend) return false;
-    g_choice = choice;
+    Lock lock(manager().mutex);
+    if (manager().backend) return false;
+    backendChoice = choice;
     return true;
 }
 
 namespace uiplatform::wm {
 
-Backend* GetBackend() {
-    auto& m = M();
+Backend* currentBackend() {
+    auto& m = manager();
     if (!m.backend) {
-        m.backend = MakeBackend();
+        m.backend = makeBackend();
         m.backendChosen = true;
     }
     return m.backend.get();
 }
 
-ThreadQueue* QueueOf(DWORD thread) {
-    auto it = M().queues.find(thread);
-    return it == M().queues.end() ? nullptr : it->second;
+ThreadQueue* queueOf(DWORD thread) {
+    auto it = manager().queues.find(thread);
+    return it == manager().queues.end() ? nullptr : it->second;
 }
 
-ThreadQueue* CurrentQueue() {
-    if (!t_queue.queue) {
+ThreadQueue* currentQueue() {
+    if (!queueOfThisThread.queue) {
         auto* q = new ThreadQueue();
         q->thread = GetCurrentThreadId();
-        M().queues[q->thread] = q;
-        t_queue.queue = q;
+        manager().queues[q->thread] = q;
+        queueOfThisThread.queue = q;
     }
-    return t_queue.queue;
+    return queueOfThisThread.queue;
 }
 
-void Notify(ThreadQueue* queue) {
+void notifyQueue(ThreadQueue* queue) {
     if (!queue) return;
     queue->wake.notify_all();
-    if (queue->pumping && M().backend) M().backend->Wake();
+    if (queue->pumping && manager().backend) manager().backend->wake();
 }
 
-void PostInternal(DWORD thread, std::function<void()> task) {
-    ThreadQueue* q = QueueOf(thread);
+void postTask(DWORD thread, std::function<void()> task) {
+    ThreadQueue* q = queueOf(thread);
     if (!q || !q->alive) return;
     auto* item = new SentItem();
     item->task = std::move(task);
     q->sent.push_back(item);
-    Notify(q);
+    notifyQueue(q);
 }
 
-HWND TopLevelOf(HWND hwnd) {
-    Window* w = Find(hwnd);
+HWND topLevelOf(HWND hwnd) {
+    Window* w = findWindow(hwnd);
     while (w && w->parent) {
-        Window* p = Find(w->parent);
+        Window* p = findWindow(w->parent);
         if (!p) break;
         w = p;
     }
     return w ? w->hwnd : nullptr;
 }
 
-RECT ScreenRect(const Window* w) {
+// Nested windows far out add up beyond any screen; the sums are kept in range.
+RECT screenRect(const Window* w) {
     RECT r = w->rect;
     if (w->parent) {
-        if (Window* p = Find(w->parent)) {
-            POINT o = ClientOrigin(p);
-            OffsetRect(&r, o.x, o.y);
+        if (Window* p = findWindow(w->parent)) {
+            POINT o = clientOrigin(p);
+            r = RECT{clampPosition(static_cast<long long>(r.left) + o.x),
+                     clampPosition(static_cast<long long>(r.top) + o.y),
+                     clampPosition(static_cast<long long>(r.right) + o.x),
+                     clampPosition(static_cast<long long>(r.bottom) + o.y)};
         }
     }
     return r;
 }
 
-POINT ClientOrigin(const Window* w) {
-    RECT r = ScreenRect(w);
-    return POINT{r.left + w->client.left, r.top + w->client.top};
+POINT clientOrigin(const Window* w) {
+    RECT r = screenRect(w);
+    return POINT{clampPosition(static_cast<long long>(r.left) + w->client.left),
+                 clampPosition(static_cast<long long>(r.top) + w->client.top)};
 }
 
-void RestackBackend() {
-    auto& m = M();
+void restackBackend() {
+    auto& m = manager();
     if (!m.backend) return;
     std::vector<SurfaceId> order;
     for (HWND h : m.zorder) {
-        Window* w = Find(h);
+        Window* w = findWindow(h);
         if (w && w->surface) order.push_back(w->surface);
     }
-    m.backend->Restack(order);
+    m.backend->restack(order);
 }
 
-LRESULT Call(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT callProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w || !w->proc) return 0;
         // Another thread's window runs its procedure on its own thread.
         if (w->thread != GetCurrentThreadId()) {
@@ -172,22 +178,22 @@ LRESULT Call(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return proc(hwnd, msg, wParam, lParam);
 }
 
-bool MessageMatches(UINT msg, UINT minMsg, UINT maxMsg) {
+bool messageMatches(UINT msg, UINT minMsg, UINT maxMsg) {
     if (minMsg == 0 && maxMsg == 0) return true;
     if (minMsg <= maxMsg) return msg >= minMsg && msg <= maxMsg;
     // A reversed range selects everything outside it.
     return msg >= minMsg || msg <= maxMsg;
 }
 
-bool WindowMatches(HWND msgHwnd, HWND filter) {
+bool windowMatches(HWND msgHwnd, HWND filter) {
     if (!filter) return true;
     if (filter == reinterpret_cast<HWND>(-1)) return msgHwnd == nullptr;
     if (msgHwnd == filter) return true;
     // A filter window also selects messages of its descendants.
-    Window* w = Find(msgHwnd);
+    Window* w = findWindow(msgHwnd);
     while (w && w->parent) {
         if (w->parent == filter) return true;
-        w = Find(w->parent);
+        w = findWindow(w->parent);
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,16 +67,17 @@ struct Window {
     int openDCs = 0;
 };
 
+// Icons and cursors share one kind of handle, as on Windows; the table gives each a generation.
 struct IconObject {
-    uint32_t magic = 0x49434f4e;
     bool isCursor = false;
     Cursor shape = Cursor::Arrow;
-    bool shared = false;
+    bool shared = false; // LR_SHARED icons and system cursors: never destroyed
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels; // premultiplied ARGB
 };
-IconObject* IconFromHandle(HICON h);
+HICON registerIcon(std::shared_ptr<IconObject> icon); // null when the table is full
+std::shared_ptr<IconObject> iconFromHandle(HICON h);  // null for a stale or forged handle
 
 struct Timer {
     HWND hwnd = nullptr;
@@ -179,46 +181,68 @@ struct Manager {
     HWND lastPointerWindow = nullptr;
 };
 
-Manager& M();
+Manager& manager();
 using Lock = std::unique_lock<std::recursive_mutex>;
 
+// Window positions and sizes stay inside GDI's coordinate space, so that no edge or offset
+// computed from them can overflow.
+constexpr long long kCoordinateLimit = 1LL << 27;
+inline int clampPosition(long long v) {
+    return static_cast<int>(v < -kCoordinateLimit  ? -kCoordinateLimit
+                            : v > kCoordinateLimit ? kCoordinateLimit
+                                                   : v);
+}
+inline int clampExtent(long long v) {
+    return static_cast<int>(v < 0 ? 0 : v > kCoordinateLimit ? kCoordinateLimit : v);
+}
+// 32-bit sums of caller-given coordinates wrap around as in Windows' own arithmetic, without
+// undefined behaviour.
+inline LONG wrapAdd(LONG a, long long b) {
+    return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+// A rectangle of the clamped position and size.
+inline RECT clampedRect(long long x, long long y, long long cx, long long cy) {
+    int left = clampPosition(x), top = clampPosition(y);
+    return RECT{left, top, left + clampExtent(cx), top + clampExtent(cy)};
+}
+
 // All of these need the lock.
-Window* Find(HWND hwnd);
-Window* FindOrFail(HWND hwnd); // sets ERROR_INVALID_WINDOW_HANDLE
-Backend* GetBackend();
-ThreadQueue* QueueOf(DWORD thread);
-ThreadQueue* CurrentQueue();
-void Notify(ThreadQueue* queue);
-HWND TopLevelOf(HWND hwnd);
-RECT ScreenRect(const Window* w);    // window rectangle in screen coordinates
-POINT ClientOrigin(const Window* w); // client top-left in screen coordinates
-void RestackBackend();
-void PostInternal(DWORD thread, std::function<void()> task);
+Window* findWindow(HWND hwnd);
+Window* findWindowOrFail(HWND hwnd); // sets ERROR_INVALID_WINDOW_HANDLE
+Backend* currentBackend();
+ThreadQueue* queueOf(DWORD thread);
+ThreadQueue* currentQueue();
+void notifyQueue(ThreadQueue* queue);
+HWND topLevelOf(HWND hwnd);
+RECT screenRect(const Window* w);    // window rectangle in screen coordinates
+POINT clientOrigin(const Window* w); // client top-left in screen coordinates
+void restackBackend();
+void postTask(DWORD thread, std::function<void()> task);
 
 // Calls the procedure without the lock; 0 when the window is gone.
-LRESULT Call(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT callProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Geometry and activation used across files.
-BOOL SetWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool stateChanged);
-void ActivateWindow(HWND hwnd, int how);
-void ActivateOtherThan(HWND hwnd);
-void FillMinMaxInfo(HWND hwnd, MINMAXINFO& info);
+BOOL setWindowPosInternal(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, bool stateChanged);
+void activateWindow(HWND hwnd, int how);
+void activateOtherThan(HWND hwnd);
+void fillMinMaxInfo(HWND hwnd, MINMAXINFO& info);
 
 // Input.
-void RouteNativeEvent(Lock& lock, const NativeEvent& event);
-bool TakeInput(Lock& lock, ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out);
-void CheckHover(ThreadQueue* q);
-int HoverTimeout(ThreadQueue* q);
-void ForgetWindowInput(HWND hwnd);
+void routeNativeEvent(Lock& lock, const NativeEvent& event);
+bool takeInput(Lock& lock, ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out);
+void checkHover(ThreadQueue* q);
+int hoverTimeout(ThreadQueue* q);
+void forgetWindowInput(HWND hwnd);
 
 // Painting.
-void InvalidateInternal(Window* w, const RECT* rect, bool erase);
-void PresentWindow(Window* w, const RECT* dirty);
-void FreeWindowPaint(Window* w);
-void ResizeStore(Window* w);
-void ApplyShape(Window* w);
+void invalidateInternal(Window* w, const RECT* rect, bool erase);
+void presentWindow(Window* w, const RECT* dirty);
+void freeWindowPaint(Window* w);
+void resizeStore(Window* w);
+void applyShape(Window* w);
 
-bool MessageMatches(UINT msg, UINT minMsg, UINT maxMsg);
-bool WindowMatches(HWND msgHwnd, HWND filter);
+bool messageMatches(UINT msg, UINT minMsg, UINT maxMsg);
+bool windowMatches(HWND msgHwnd, HWND filter);
 
 } // namespace uiplatform::wm

@@ -8,12 +8,12 @@ namespace uiplatform::wm {
 
 namespace {
 
-ULONGLONG Now() {
+ULONGLONG tickNow() {
     return GetTickCount64();
 }
 
 // Runs one message sent from another thread (or internal work). Called with the lock.
-void RunSent(Lock& lock, ThreadQueue* q) {
+void runSent(Lock& lock, ThreadQueue* q) {
     SentItem* item = q->sent.front();
     q->sent.pop_front();
     lock.unlock();
@@ -22,22 +22,22 @@ void RunSent(Lock& lock, ThreadQueue* q) {
         item->task();
     } else {
         q->inSend++;
-        result = Call(item->hwnd, item->msg, item->wParam, item->lParam);
+        result = callProcedure(item->hwnd, item->msg, item->wParam, item->lParam);
         q->inSend--;
     }
     lock.lock();
     if (item->sender) {
         item->result = result;
         item->done = true;
-        Notify(item->sender);
+        notifyQueue(item->sender);
     } else {
         delete item;
     }
 }
 
 // Moves backend events into the queues. waitMs < 0 waits without limit.
-bool Pump(Lock& lock, ThreadQueue* q, int waitMs) {
-    auto& m = M();
+bool pumpEvents(Lock& lock, ThreadQueue* q, int waitMs) {
+    auto& m = manager();
     if (m.pumpBusy) {
         if (waitMs != 0) {
             if (waitMs < 0)
@@ -47,18 +47,18 @@ bool Pump(Lock& lock, ThreadQueue* q, int waitMs) {
         }
         return false;
     }
-    Backend* b = GetBackend();
+    Backend* b = currentBackend();
     m.pumpBusy = true;
     q->pumping = true;
     bool any = false;
     for (int i = 0; i < 64; ++i) {
         NativeEvent ev;
         lock.unlock();
-        bool got = b->NextEvent(ev, i == 0 ? waitMs : 0);
+        bool got = b->nextEvent(ev, i == 0 ? waitMs : 0);
         lock.lock();
         if (!got) break;
         any = true;
-        RouteNativeEvent(lock, ev);
+        routeNativeEvent(lock, ev);
     }
     q->pumping = false;
     m.pumpBusy = false;
@@ -69,9 +69,9 @@ bool Pump(Lock& lock, ThreadQueue* q, int waitMs) {
     return any;
 }
 
-bool TakePosted(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out) {
+bool takePosted(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out) {
     for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-        if (!WindowMatches(it->hwnd, filter) || !MessageMatches(it->message, minMsg, maxMsg)) continue;
+        if (!windowMatches(it->hwnd, filter) || !messageMatches(it->message, minMsg, maxMsg)) continue;
         *out = *it;
         if (flags & PM_REMOVE) q->posted.erase(it);
         return true;
@@ -79,89 +79,91 @@ bool TakePosted(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flag
     return false;
 }
 
-bool NeedsPaint(const Window* w) {
+bool needsPaint(const Window* w) {
     return w->update || w->internalPaint;
 }
 
-bool TakePaint(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, MSG* out) {
-    if (!MessageMatches(WM_PAINT, minMsg, maxMsg)) return false;
+bool takePaint(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, MSG* out) {
+    if (!messageMatches(WM_PAINT, minMsg, maxMsg)) return false;
     // Parents before their children, so children paint over them.
     std::vector<HWND> order;
     std::function<void(HWND)> walk = [&](HWND h) {
-        Window* w = Find(h);
+        Window* w = findWindow(h);
         if (!w) return;
         order.push_back(h);
         for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
             walk(*it);
     };
-    for (auto it = M().zorder.rbegin(); it != M().zorder.rend(); ++it)
+    for (auto it = manager().zorder.rbegin(); it != manager().zorder.rend(); ++it)
         walk(*it);
     for (HWND h : order) {
-        Window* w = Find(h);
-        if (!w || w->thread != q->thread || !NeedsPaint(w) || !WindowMatches(h, filter)) continue;
+        Window* w = findWindow(h);
+        if (!w || w->thread != q->thread || !needsPaint(w) || !windowMatches(h, filter)) continue;
         if (!IsWindowVisible(h)) continue;
-        *out = MSG{h, WM_PAINT, 0, 0, GetTickCount(), M().cursor};
+        *out = MSG{h, WM_PAINT, 0, 0, GetTickCount(), manager().cursor};
         return true;
     }
     return false;
 }
 
-bool TakeTimer(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out) {
-    if (!MessageMatches(WM_TIMER, minMsg, maxMsg)) return false;
-    ULONGLONG now = Now();
+bool takeTimer(ThreadQueue* q, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, MSG* out) {
+    if (!messageMatches(WM_TIMER, minMsg, maxMsg)) return false;
+    ULONGLONG now = tickNow();
     Timer* best = nullptr;
     for (auto& t : q->timers) {
-        if (t.due > now || !WindowMatches(t.hwnd, filter)) continue;
+        if (t.due > now || !windowMatches(t.hwnd, filter)) continue;
         if (!best || t.due < best->due) best = &t;
     }
     if (!best) return false;
-    *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
-               M().cursor};
+    *out = MSG{
+        best->hwnd,      WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
+        manager().cursor};
     // Late timers fire once, not once per missed period.
     if (flags & PM_REMOVE) best->due = now + best->interval;
     return true;
 }
 
-int NextTimeout(ThreadQueue* q) {
+int nextTimeout(ThreadQueue* q) {
     long long timeout = -1;
-    ULONGLONG now = Now();
+    ULONGLONG now = tickNow();
     for (auto& t : q->timers) {
         long long left = t.due > now ? static_cast<long long>(t.due - now) : 0;
         if (timeout < 0 || left < timeout) timeout = left;
     }
-    int hover = HoverTimeout(q);
+    int hover = hoverTimeout(q);
     if (hover >= 0 && (timeout < 0 || hover < timeout)) timeout = hover;
     return static_cast<int>(std::min<long long>(timeout, 0x7fffffff));
 }
 
 // The heart of GetMessageW and PeekMessageW. Returns true with a message, false when
 // none is available (only without waiting).
-bool Retrieve(MSG* out, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bool wait) {
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+bool retrieveMessage(MSG* out, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bool wait) {
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     for (;;) {
         if (!q->sent.empty()) {
-            RunSent(lock, q);
+            runSent(lock, q);
             continue;
         }
-        if (TakePosted(q, filter, minMsg, maxMsg, flags, out)) break;
-        if (q->quit && MessageMatches(WM_QUIT, minMsg, maxMsg)) {
-            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), M().cursor};
+        if (takePosted(q, filter, minMsg, maxMsg, flags, out)) break;
+        if (q->quit && messageMatches(WM_QUIT, minMsg, maxMsg)) {
+            *out =
+                MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), manager().cursor};
             if (flags & PM_REMOVE) q->quit = false;
             break;
         }
-        if (Pump(lock, q, 0)) continue;
+        if (pumpEvents(lock, q, 0)) continue;
         if (!q->sent.empty()) continue;
-        if (TakeInput(lock, q, filter, minMsg, maxMsg, flags, out)) break;
+        if (takeInput(lock, q, filter, minMsg, maxMsg, flags, out)) break;
         if (!q->sent.empty() || !q->posted.empty()) continue;
-        if (TakePaint(q, filter, minMsg, maxMsg, out)) break;
-        CheckHover(q);
+        if (takePaint(q, filter, minMsg, maxMsg, out)) break;
+        checkHover(q);
         if (!q->posted.empty()) continue;
-        if (TakeTimer(q, filter, minMsg, maxMsg, flags, out)) break;
+        if (takeTimer(q, filter, minMsg, maxMsg, flags, out)) break;
         if (!wait) return false;
-        int timeout = NextTimeout(q);
+        int timeout = nextTimeout(q);
         if (timeout == 0) continue;
-        Pump(lock, q, timeout);
+        pumpEvents(lock, q, timeout);
     }
     q->last = *out;
     return true;
@@ -169,18 +171,18 @@ bool Retrieve(MSG* out, HWND filter, UINT minMsg, UINT maxMsg, UINT flags, bool 
 
 } // namespace
 
-void FreeTimersOf(HWND hwnd) {
-    for (auto& [tid, q] : M().queues) {
+void freeTimersOf(HWND hwnd) {
+    for (auto& [tid, q] : manager().queues) {
         auto& t = q->timers;
         t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd; }), t.end());
     }
 }
 
-bool HostRunUntilIdle(int maxMessages, bool* quit) {
+bool dispatchUntilIdle(int maxMessages, bool* quit) {
     *quit = false;
     for (int i = 0; i < maxMessages; ++i) {
         MSG msg;
-        if (!Retrieve(&msg, nullptr, 0, 0, PM_REMOVE, false)) return true;
+        if (!retrieveMessage(&msg, nullptr, 0, 0, PM_REMOVE, false)) return true;
         if (msg.message == WM_QUIT) {
             // Leave it for the caller's message loop.
             PostQuitMessage(static_cast<int>(msg.wParam));
@@ -203,15 +205,15 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT minMsg, UINT maxMsg) {
         return -1;
     }
     if (hwnd && hwnd != reinterpret_cast<HWND>(-1)) {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return -1;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return -1;
         }
     }
-    Retrieve(msg, hwnd, minMsg, maxMsg, PM_REMOVE, true);
+    retrieveMessage(msg, hwnd, minMsg, maxMsg, PM_REMOVE, true);
     return msg->message == WM_QUIT ? 0 : 1;
 }
 
@@ -224,141 +226,146 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT minMsg, UINT maxMsg, UINT fl
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return Retrieve(msg, hwnd, minMsg, maxMsg, flags & PM_REMOVE, false) ? TRUE : FALSE;
+    return retrieveMessage(msg, hwnd, minMsg, maxMsg, flags & PM_REMOVE, false) ? TRUE : FALSE;
 }
 
 BOOL WINAPI WaitMessage() {
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     for (;;) {
         if (!q->sent.empty()) {
-            RunSent(lock, q);
+            runSent(lock, q);
             continue;
         }
-        if (!q->posted.empty() || q->quit || !q->input.empty() || !M().rawInput.empty()) return TRUE;
+        if (!q->posted.empty() || q->quit || !q->input.empty() || !manager().rawInput.empty()) return TRUE;
         MSG m;
-        if (TakePaint(q, nullptr, 0, 0, &m) || TakeTimer(q, nullptr, 0, 0, PM_NOREMOVE, &m)) return TRUE;
-        int timeout = NextTimeout(q);
+        if (takePaint(q, nullptr, 0, 0, &m) || takeTimer(q, nullptr, 0, 0, PM_NOREMOVE, &m)) return TRUE;
+        int timeout = nextTimeout(q);
         if (timeout == 0) return TRUE;
-        Pump(lock, q, timeout);
+        pumpEvents(lock, q, timeout);
     }
 }
 
 DWORD WINAPI GetQueueStatus(UINT flags) {
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     DWORD status = 0;
     if (!q->posted.empty()) status |= QS_POSTMESSAGE;
     if (!q->sent.empty()) status |= QS_SENDMESSAGE;
-    if (!q->input.empty() || !M().rawInput.empty()) status |= QS_INPUT;
+    if (!q->input.empty() || !manager().rawInput.empty()) status |= QS_INPUT;
     MSG m;
-    if (TakePaint(q, nullptr, 0, 0, &m)) status |= QS_PAINT;
-    if (TakeTimer(q, nullptr, 0, 0, PM_NOREMOVE, &m)) status |= QS_TIMER;
+    if (takePaint(q, nullptr, 0, 0, &m)) status |= QS_PAINT;
+    if (takeTimer(q, nullptr, 0, 0, PM_NOREMOVE, &m)) status |= QS_TIMER;
     return (status & flags) | ((status & flags) << 16);
 }
 
-static BOOL PostToQueue(ThreadQueue* q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+static BOOL postToQueue(ThreadQueue* q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!q || !q->alive) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    q->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), M().cursor});
-    Notify(q);
+    q->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), manager().cursor});
+    notifyQueue(q);
     return TRUE;
 }
 
 BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
-        Lock lock(M().mutex);
-        for (HWND h : M().zorder) {
-            Window* w = Find(h);
-            if (w) PostToQueue(QueueOf(w->thread), h, msg, wParam, lParam);
+        Lock lock(manager().mutex);
+        for (HWND h : manager().zorder) {
+            Window* w = findWindow(h);
+            if (w) postToQueue(queueOf(w->thread), h, msg, wParam, lParam);
         }
         return TRUE;
     }
-    Lock lock(M().mutex);
-    if (!hwnd) return PostToQueue(CurrentQueue(), nullptr, msg, wParam, lParam);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    if (!hwnd) return postToQueue(currentQueue(), nullptr, msg, wParam, lParam);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
-    return PostToQueue(QueueOf(w->thread), hwnd, msg, wParam, lParam);
+    return postToQueue(queueOf(w->thread), hwnd, msg, wParam, lParam);
 }
 
 BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Lock lock(M().mutex);
-    ThreadQueue* q = thread == GetCurrentThreadId() ? CurrentQueue() : QueueOf(thread);
+    Lock lock(manager().mutex);
+    ThreadQueue* q = thread == GetCurrentThreadId() ? currentQueue() : queueOf(thread);
     if (!q) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return PostToQueue(q, nullptr, msg, wParam, lParam);
+    return postToQueue(q, nullptr, msg, wParam, lParam);
 }
 
 void WINAPI PostQuitMessage(int code) {
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     q->quit = true;
     q->quitCode = code;
 }
 
-static LRESULT SendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs,
+static LRESULT sendInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs,
                             bool* timedOut) {
     if (timedOut) *timedOut = false;
     if (hwnd == HWND_BROADCAST) {
         std::vector<HWND> tops;
         {
-            Lock lock(M().mutex);
-            tops = M().zorder;
+            Lock lock(manager().mutex);
+            tops = manager().zorder;
         }
         for (HWND h : tops)
             SendMessageW(h, msg, wParam, lParam);
         return 0;
     }
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return 0;
     if (w->thread == GetCurrentThreadId()) {
         lock.unlock();
-        return Call(hwnd, msg, wParam, lParam);
+        return callProcedure(hwnd, msg, wParam, lParam);
     }
-    ThreadQueue* target = QueueOf(w->thread);
+    ThreadQueue* target = queueOf(w->thread);
     if (!target || !target->alive) return 0;
-    ThreadQueue* me = CurrentQueue();
-    SentItem item;
-    item.hwnd = hwnd;
-    item.msg = msg;
-    item.wParam = wParam;
-    item.lParam = lParam;
-    item.sender = me;
-    target->sent.push_back(&item);
-    Notify(target);
+    ThreadQueue* me = currentQueue();
+    // On the heap: when the wait times out while the receiver runs the message, the item is
+    // left to the receiver, which frees it once done, and its reply goes nowhere.
+    auto* item = new SentItem();
+    item->hwnd = hwnd;
+    item->msg = msg;
+    item->wParam = wParam;
+    item->lParam = lParam;
+    item->sender = me;
+    target->sent.push_back(item);
+    notifyQueue(target);
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    while (!item.done) {
+    while (!item->done) {
         // While waiting, this thread still answers what is sent to it.
         if (!me->sent.empty()) {
-            RunSent(lock, me);
+            runSent(lock, me);
             continue;
         }
         if (timeoutMs < 0) {
             me->wake.wait(lock);
-        } else if (me->wake.wait_until(lock, deadline) == std::cv_status::timeout && !item.done) {
+        } else if (me->wake.wait_until(lock, deadline) == std::cv_status::timeout && !item->done) {
             auto& s = target->sent;
-            auto it = std::find(s.begin(), s.end(), &item);
+            auto it = std::find(s.begin(), s.end(), item);
             if (it != s.end()) {
-                s.erase(it);
-                if (timedOut) *timedOut = true;
-                SetLastError(ERROR_TIMEOUT);
-                return 0;
+                s.erase(it); // never started: nobody else knows the item
+                delete item;
+            } else {
+                item->sender = nullptr; // running on the other thread: it frees the item
             }
-            // Already running on the other thread: it must finish before the item goes away.
-            timeoutMs = -1;
+            if (timedOut) *timedOut = true;
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
         }
     }
-    return item.result;
+    LRESULT result = item->result;
+    delete item;
+    return result;
 }
 
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return SendInternal(hwnd, msg, wParam, lParam, -1, nullptr);
+    return sendInternal(hwnd, msg, wParam, lParam, -1, nullptr);
 }
 
 LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
@@ -368,7 +375,7 @@ LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         return 0;
     }
     bool timedOut = false;
-    LRESULT r = SendInternal(hwnd, msg, wParam, lParam, static_cast<int>(std::min<UINT>(timeout, 0x7fffffff)),
+    LRESULT r = sendInternal(hwnd, msg, wParam, lParam, static_cast<int>(std::min<UINT>(timeout, 0x7fffffff)),
                              &timedOut);
     if (timedOut) return 0;
     if (result) *result = static_cast<DWORD_PTR>(r);
@@ -376,18 +383,18 @@ LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 }
 
 BOOL WINAPI InSendMessage() {
-    Lock lock(M().mutex);
-    return CurrentQueue()->inSend > 0;
+    Lock lock(manager().mutex);
+    return currentQueue()->inSend > 0;
 }
 
 DWORD WINAPI GetMessageTime() {
-    Lock lock(M().mutex);
-    return CurrentQueue()->last.time;
+    Lock lock(manager().mutex);
+    return currentQueue()->last.time;
 }
 
 LONG WINAPI GetMessagePos() {
-    Lock lock(M().mutex);
-    POINT p = CurrentQueue()->last.pt;
+    Lock lock(manager().mutex);
+    POINT p = currentQueue()->last.pt;
     return MAKELONG(static_cast<WORD>(static_cast<SHORT>(p.x)), static_cast<WORD>(static_cast<SHORT>(p.y)));
 }
 
@@ -397,25 +404,25 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
         return 0;
     }
     if (msg->message == WM_TIMER && msg->lParam) {
-        // A timer procedure runs only while its timer exists.
-        bool exists = false;
+        // Only the procedure of a timer that exists runs, never an address from the message.
+        TIMERPROC proc = nullptr;
         {
-            Lock lock(M().mutex);
-            ThreadQueue* q = CurrentQueue();
+            Lock lock(manager().mutex);
+            ThreadQueue* q = currentQueue();
             for (auto& t : q->timers) {
-                if (t.hwnd == msg->hwnd && t.id == msg->wParam) exists = true;
+                if (t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc &&
+                    reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+                    proc = t.proc;
             }
         }
-        if (!exists) return 0;
-        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
     if (!msg->hwnd) return 0;
     WNDPROC proc;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(msg->hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(msg->hwnd);
         if (!w) return 0;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -427,8 +434,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
     if (msg->message == WM_PAINT) {
         // A window that does not validate in WM_PAINT would be asked forever; Windows
         // keeps asking too, but an internal paint request is satisfied by one message.
-        Lock lock(M().mutex);
-        if (Window* w = Find(msg->hwnd)) w->internalPaint = false;
+        Lock lock(manager().mutex);
+        if (Window* w = findWindow(msg->hwnd)) w->internalPaint = false;
     }
     return r;
 }
@@ -436,10 +443,10 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
 // ---- timers ----
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     if (hwnd) {
-        Window* w = FindOrFail(hwnd);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return 0;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -461,19 +468,19 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     for (auto& t : q->timers) {
         if (t.hwnd == hwnd && t.id == id) {
             t.interval = elapse;
-            t.due = Now() + elapse;
+            t.due = tickNow() + elapse;
             t.proc = proc;
             return hwnd ? 1 : id;
         }
     }
-    q->timers.push_back(Timer{hwnd, id, elapse, Now() + elapse, proc});
-    Notify(q);
+    q->timers.push_back(Timer{hwnd, id, elapse, tickNow() + elapse, proc});
+    notifyQueue(q);
     return hwnd ? 1 : id;
 }
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
-    Lock lock(M().mutex);
-    ThreadQueue* q = CurrentQueue();
+    Lock lock(manager().mutex);
+    ThreadQueue* q = currentQueue();
     auto& t = q->timers;
     auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd && x.id == id; });
     if (it == t.end()) {

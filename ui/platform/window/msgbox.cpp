@@ -1,6 +1,4 @@
-// MessageBoxW: a modal window of our own on a real display; on the headless display
-// the call is recorded and answered with what the test queued.
-#include "ui/platform/headless/headless_backend.h"
+// MessageBoxW: the display's answer when it gives one, else a modal window of the layer's own.
 #include "ui/platform/window/manager.h"
 
 #include <algorithm>
@@ -25,22 +23,12 @@ struct BoxData {
     RECT textRect{};
 };
 
-std::map<HWND, BoxData*>& Boxes() {
+std::map<HWND, BoxData*>& boxes() {
     static auto* boxes = new std::map<HWND, BoxData*>();
     return *boxes;
 }
 
-std::deque<int>& Answers() {
-    static auto* answers = new std::deque<int>();
-    return *answers;
-}
-
-std::vector<uiplatform::host::MessageBoxRecord>& Log() {
-    static auto* log = new std::vector<uiplatform::host::MessageBoxRecord>();
-    return *log;
-}
-
-std::vector<BoxButton> ButtonsOf(UINT type, int* cancelId) {
+std::vector<BoxButton> buttonsOf(UINT type, int* cancelId) {
     *cancelId = 0;
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -62,22 +50,22 @@ std::vector<BoxButton> ButtonsOf(UINT type, int* cancelId) {
     }
 }
 
-int DefaultIndex(UINT type, size_t count) {
+int defaultIndex(UINT type, size_t count) {
     size_t index = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
     return static_cast<int>(std::min(index, count - 1));
 }
 
-HFONT BoxFont() {
+HFONT boxFont() {
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-BoxData* DataOf(HWND hwnd) {
-    Lock lock(M().mutex);
-    auto it = Boxes().find(hwnd);
-    return it == Boxes().end() ? nullptr : it->second;
+BoxData* boxOf(HWND hwnd) {
+    Lock lock(manager().mutex);
+    auto it = boxes().find(hwnd);
+    return it == boxes().end() ? nullptr : it->second;
 }
 
-void PaintBox(HWND hwnd, BoxData* d) {
+void paintBox(HWND hwnd, BoxData* d) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (!dc) return;
@@ -88,7 +76,7 @@ void PaintBox(HWND hwnd, BoxData* d) {
     FillRect(dc, &rc, white);
     RECT bar{0, d->buttons.front().rect.top - 12, rc.right, rc.bottom};
     FillRect(dc, &bar, face);
-    HGDIOBJ oldFont = SelectObject(dc, BoxFont());
+    HGDIOBJ oldFont = SelectObject(dc, boxFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     RECT tr = d->textRect;
@@ -110,7 +98,7 @@ void PaintBox(HWND hwnd, BoxData* d) {
     EndPaint(hwnd, &ps);
 }
 
-int ButtonAt(BoxData* d, POINT pt) {
+int buttonAt(BoxData* d, POINT pt) {
     for (size_t i = 0; i < d->buttons.size(); ++i)
         if (PtInRect(&d->buttons[i].rect, pt)) return static_cast<int>(i);
     return -1;
@@ -118,17 +106,17 @@ int ButtonAt(BoxData* d, POINT pt) {
 
 } // namespace
 
-LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    BoxData* d = DataOf(hwnd);
+LRESULT CALLBACK messageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    BoxData* d = boxOf(hwnd);
     if (!d) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT:
-        PaintBox(hwnd, d);
+        paintBox(hwnd, d);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN: {
-        d->pressed = ButtonAt(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        d->pressed = buttonAt(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (d->pressed >= 0) {
             SetCapture(hwnd);
             InvalidateRect(hwnd, nullptr, FALSE);
@@ -136,7 +124,7 @@ LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_LBUTTONUP: {
-        int at = ButtonAt(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        int at = buttonAt(d, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (GetCapture() == hwnd) ReleaseCapture();
         if (at >= 0 && at == d->pressed) d->result = d->buttons[static_cast<size_t>(at)].id;
         d->pressed = -1;
@@ -173,28 +161,27 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return 0;
     }
     int cancelId;
-    auto buttons = ButtonsOf(type, &cancelId);
-    int defIndex = DefaultIndex(type, buttons.size());
+    auto buttons = buttonsOf(type, &cancelId);
+    int defIndex = defaultIndex(type, buttons.size());
     std::wstring body = text ? text : L"";
     std::wstring title = caption ? caption : L"Error";
+    Backend* backend;
     {
-        Lock lock(M().mutex);
-        if (ActiveHeadless()) {
-            Log().push_back(uiplatform::host::MessageBoxRecord{owner, body, title, type});
-            if (Answers().empty()) return buttons[static_cast<size_t>(defIndex)].id;
-            int answer = Answers().front();
-            Answers().pop_front();
-            return answer;
-        }
+        Lock lock(manager().mutex);
+        backend = currentBackend();
     }
+    int answer = 0;
+    if (backend->answerMessageBox(
+            MessageBoxRequest{owner, body, title, type, buttons[static_cast<size_t>(defIndex)].id}, &answer))
+        return answer;
     HWND top = nullptr;
     if (owner) {
-        Lock lock(M().mutex);
-        top = TopLevelOf(owner);
+        Lock lock(manager().mutex);
+        top = topLevelOf(owner);
     }
     // Layout: wrapped text above a row of buttons.
     HDC screen = GetDC(nullptr);
-    HGDIOBJ oldFont = SelectObject(screen, BoxFont());
+    HGDIOBJ oldFont = SelectObject(screen, boxFont());
     RECT tr{0, 0, 420, 0};
     DrawTextW(screen, body.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
     SelectObject(screen, oldFont);
@@ -233,8 +220,8 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         return 0;
     }
     {
-        Lock lock(M().mutex);
-        Boxes()[box] = d;
+        Lock lock(manager().mutex);
+        boxes()[box] = d;
     }
     bool reenable = top && IsWindowEnabled(top);
     if (reenable) EnableWindow(top, FALSE);
@@ -255,24 +242,10 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (IsWindow(box)) DestroyWindow(box);
     if (top && IsWindow(top)) SetActiveWindow(top);
     {
-        Lock lock(M().mutex);
-        Boxes().erase(box);
+        Lock lock(manager().mutex);
+        boxes().erase(box);
     }
     delete d;
     if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
     return result;
 }
-
-namespace uiplatform::host {
-
-void QueueMessageBoxAnswer(int answer) {
-    Lock lock(M().mutex);
-    Answers().push_back(answer);
-}
-
-std::vector<MessageBoxRecord> MessageBoxLog() {
-    Lock lock(M().mutex);
-    return Log();
-}
-
-} // namespace uiplatform::host

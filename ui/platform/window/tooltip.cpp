@@ -29,17 +29,17 @@ struct TooltipData {
     bool active = true;
 };
 
-std::map<HWND, TooltipData>& Data() {
+std::map<HWND, TooltipData>& tooltips() {
     static auto* data = new std::map<HWND, TooltipData>();
     return *data;
 }
 
-TooltipData* DataOf(HWND hwnd) {
-    auto it = Data().find(hwnd);
-    return it == Data().end() ? nullptr : &it->second;
+TooltipData* dataOf(HWND hwnd) {
+    auto it = tooltips().find(hwnd);
+    return it == tooltips().end() ? nullptr : &it->second;
 }
 
-void CopyTool(Tool& tool, const TTTOOLINFOW* info) {
+void copyTool(Tool& tool, const TTTOOLINFOW* info) {
     tool.flags = info->uFlags;
     tool.hwnd = info->hwnd;
     tool.id = info->uId;
@@ -52,7 +52,7 @@ void CopyTool(Tool& tool, const TTTOOLINFOW* info) {
         tool.text.clear();
 }
 
-Tool* FindTool(TooltipData* d, const TTTOOLINFOW* info) {
+Tool* findTool(TooltipData* d, const TTTOOLINFOW* info) {
     if (!d || !info) return nullptr;
     for (auto& t : d->tools) {
         if (t.hwnd == info->hwnd && t.id == info->uId) return &t;
@@ -60,34 +60,34 @@ Tool* FindTool(TooltipData* d, const TTTOOLINFOW* info) {
     return nullptr;
 }
 
-HFONT TipFont() {
+HFONT tipFont() {
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 const int kPadX = 4, kPadY = 2;
 
 // Sizes and places the window for the current tool, then shows it.
-void ShowTip(HWND hwnd) {
+void showTip(HWND hwnd) {
     std::wstring text;
     int maxWidth;
     POINT at;
     {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         if (!d || d->current >= d->tools.size()) return;
         text = d->tools[d->current].text;
         maxWidth = d->maxWidth;
         if (d->trackPositionSet && (d->tools[d->current].flags & TTF_TRACK))
             at = d->trackPosition;
         else
-            at = POINT{M().cursor.x, M().cursor.y + 20};
+            at = POINT{manager().cursor.x, manager().cursor.y + 20};
     }
     if (text.empty()) {
         ShowWindow(hwnd, SW_HIDE);
         return;
     }
     HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, TipFont());
+    HGDIOBJ old = SelectObject(dc, tipFont());
     RECT r{0, 0, maxWidth > 0 ? maxWidth : 10000, 0};
     UINT flags = DT_CALCRECT | DT_NOPREFIX | (maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
     DrawTextW(dc, text.c_str(), -1, &r, flags);
@@ -106,15 +106,15 @@ void ShowTip(HWND hwnd) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-void Paint(HWND hwnd) {
+void paintTooltip(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (!dc) return;
     std::wstring text;
     int maxWidth = -1;
     {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         if (d && d->current < d->tools.size()) text = d->tools[d->current].text;
         if (d) maxWidth = d->maxWidth;
     }
@@ -128,7 +128,7 @@ void Paint(HWND hwnd) {
     FillRect(dc, &inner, back);
     DeleteObject(border);
     DeleteObject(back);
-    HGDIOBJ old = SelectObject(dc, TipFont());
+    HGDIOBJ old = SelectObject(dc, tipFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     InflateRect(&inner, -kPadX, -kPadY);
@@ -139,17 +139,17 @@ void Paint(HWND hwnd) {
 
 } // namespace
 
-LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK tooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: {
-        Lock lock(M().mutex);
-        Data()[hwnd] = TooltipData{};
-        if (Window* w = Find(hwnd)) w->exStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+        Lock lock(manager().mutex);
+        tooltips()[hwnd] = TooltipData{};
+        if (Window* w = findWindow(hwnd)) w->exStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
         return TRUE;
     }
     case WM_NCDESTROY: {
-        Lock lock(M().mutex);
-        Data().erase(hwnd);
+        Lock lock(manager().mutex);
+        tooltips().erase(hwnd);
         return 0;
     }
     case WM_NCHITTEST:
@@ -157,18 +157,18 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_PAINT:
-        Paint(hwnd);
+        paintTooltip(hwnd);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case TTM_ADDTOOLW: {
         auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
         if (!info || info->cbSize < 44) return FALSE;
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         if (!d) return FALSE;
         Tool tool;
-        CopyTool(tool, info);
+        copyTool(tool, info);
         d->tools.push_back(tool);
         return TRUE;
     }
@@ -176,9 +176,9 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
         bool hide = false;
         {
-            Lock lock(M().mutex);
-            TooltipData* d = DataOf(hwnd);
-            Tool* t = FindTool(d, info);
+            Lock lock(manager().mutex);
+            TooltipData* d = dataOf(hwnd);
+            Tool* t = findTool(d, info);
             if (!t) return 0;
             size_t index = static_cast<size_t>(t - d->tools.data());
             d->tools.erase(d->tools.begin() + static_cast<std::ptrdiff_t>(index));
@@ -196,25 +196,25 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
         bool refresh;
         {
-            Lock lock(M().mutex);
-            TooltipData* d = DataOf(hwnd);
-            Tool* t = FindTool(d, info);
+            Lock lock(manager().mutex);
+            TooltipData* d = dataOf(hwnd);
+            Tool* t = findTool(d, info);
             if (!t) return 0;
             if (msg == TTM_SETTOOLINFOW) {
-                CopyTool(*t, info);
+                copyTool(*t, info);
             } else if (info->lpszText && info->lpszText != LPSTR_TEXTCALLBACKW &&
                        !IS_INTRESOURCE(info->lpszText)) {
                 t->text = info->lpszText;
             }
             refresh = d->tracking && &d->tools[d->current] == t;
         }
-        if (refresh) ShowTip(hwnd);
+        if (refresh) showTip(hwnd);
         return 0;
     }
     case TTM_GETTOOLINFOW: {
         auto* info = reinterpret_cast<TTTOOLINFOW*>(lParam);
-        Lock lock(M().mutex);
-        Tool* t = FindTool(DataOf(hwnd), info);
+        Lock lock(manager().mutex);
+        Tool* t = findTool(dataOf(hwnd), info);
         if (!t) return FALSE;
         info->uFlags = t->flags;
         info->rect = t->rect;
@@ -224,32 +224,32 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return TRUE;
     }
     case TTM_GETTOOLCOUNT: {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         return d ? static_cast<LRESULT>(d->tools.size()) : 0;
     }
     case TTM_SETMAXTIPWIDTH: {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         if (!d) return -1;
         int old = d->maxWidth;
         d->maxWidth = static_cast<int>(lParam);
         return old;
     }
     case TTM_GETMAXTIPWIDTH: {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         return d ? d->maxWidth : -1;
     }
     case TTM_GETDELAYTIME: {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         if (!d || wParam > TTDT_INITIAL) return 0;
         return d->delays[wParam];
     }
     case TTM_SETDELAYTIME: {
-        Lock lock(M().mutex);
-        TooltipData* d = DataOf(hwnd);
+        Lock lock(manager().mutex);
+        TooltipData* d = dataOf(hwnd);
         if (!d || wParam > TTDT_INITIAL) return 0;
         int value = static_cast<SHORT>(LOWORD(lParam));
         if (wParam == TTDT_AUTOMATIC) {
@@ -267,25 +267,25 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TTM_TRACKPOSITION: {
         bool refresh;
         {
-            Lock lock(M().mutex);
-            TooltipData* d = DataOf(hwnd);
+            Lock lock(manager().mutex);
+            TooltipData* d = dataOf(hwnd);
             if (!d) return 0;
             d->trackPosition = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             d->trackPositionSet = true;
             refresh = d->tracking;
         }
-        if (refresh) ShowTip(hwnd);
+        if (refresh) showTip(hwnd);
         return 0;
     }
     case TTM_TRACKACTIVATE: {
         auto* info = reinterpret_cast<const TTTOOLINFOW*>(lParam);
         bool show;
         {
-            Lock lock(M().mutex);
-            TooltipData* d = DataOf(hwnd);
+            Lock lock(manager().mutex);
+            TooltipData* d = dataOf(hwnd);
             if (!d) return 0;
             if (wParam) {
-                Tool* t = FindTool(d, info);
+                Tool* t = findTool(d, info);
                 if (!t || !d->active) return 0;
                 d->current = static_cast<size_t>(t - d->tools.data());
                 d->tracking = true;
@@ -295,7 +295,7 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             show = d->tracking;
         }
         if (show)
-            ShowTip(hwnd);
+            showTip(hwnd);
         else
             ShowWindow(hwnd, SW_HIDE);
         return 0;
@@ -305,8 +305,8 @@ LRESULT CALLBACK TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case TTM_ACTIVATE: {
         {
-            Lock lock(M().mutex);
-            TooltipData* d = DataOf(hwnd);
+            Lock lock(manager().mutex);
+            TooltipData* d = dataOf(hwnd);
             if (!d) return 0;
             d->active = wParam != 0;
             if (!d->active) d->tracking = false;

@@ -6,15 +6,15 @@
 
 namespace uiplatform::wm {
 
-WindowClass* FindClass(LPCWSTR name);
-void EnsureSystemClasses();
-void FreeTimersOf(HWND hwnd);
-void DestroyCaretOf(HWND hwnd);
-void EnsureBroadcastListener();
+WindowClass* findClass(LPCWSTR name);
+void ensureSystemClasses();
+void freeTimersOf(HWND hwnd);
+void destroyCaretOf(HWND hwnd);
+void ensureBroadcastListener();
 
 namespace {
 
-SurfaceKind KindOf(const Window* w) {
+SurfaceKind surfaceKindOf(const Window* w) {
     if (w->cls && w->cls->name == L"tooltips_class32") return SurfaceKind::Tooltip;
     // Click-through layered windows (drop shadows) are never managed or focused by the desktop.
     if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
@@ -22,69 +22,69 @@ SurfaceKind KindOf(const Window* w) {
     return w->owner ? SurfaceKind::Dialog : SurfaceKind::Normal;
 }
 
-void CreateSurfaceFor(Window* w) {
-    Backend* b = GetBackend();
+void createSurfaceFor(Window* w) {
+    Backend* b = currentBackend();
     SurfaceDesc d;
     d.rect = w->rect;
     d.argb = (w->exStyle & WS_EX_LAYERED) != 0;
     d.decorated = (w->style & WS_CAPTION) == WS_CAPTION;
-    d.kind = KindOf(w);
-    if (Window* o = Find(w->owner)) d.transientFor = o->surface;
+    d.kind = surfaceKindOf(w);
+    if (Window* o = findWindow(w->owner)) d.transientFor = o->surface;
     d.title = w->text;
-    w->surface = b->CreateSurface(d);
-    if (w->surface) M().bySurface[w->surface] = w->hwnd;
-    ResizeStore(w);
-    ApplyShape(w);
+    w->surface = b->createSurface(d);
+    if (w->surface) manager().bySurface[w->surface] = w->hwnd;
+    resizeStore(w);
+    applyShape(w);
 }
 
-void RemoveFromZ(HWND hwnd) {
-    auto& z = M().zorder;
+void removeFromZOrder(HWND hwnd) {
+    auto& z = manager().zorder;
     z.erase(std::remove(z.begin(), z.end(), hwnd), z.end());
 }
 
-bool IsTopmost(HWND h) {
-    Window* w = Find(h);
+bool isTopmost(HWND h) {
+    Window* w = findWindow(h);
     return w && (w->exStyle & WS_EX_TOPMOST);
 }
 
 } // namespace
 
 // Places a top-level window at the front of its band, with its owned windows in front of it.
-void BringToFront(HWND hwnd) {
-    auto& z = M().zorder;
-    RemoveFromZ(hwnd);
+void bringToFront(HWND hwnd) {
+    auto& z = manager().zorder;
+    removeFromZOrder(hwnd);
     size_t pos = 0;
-    if (!IsTopmost(hwnd)) {
-        while (pos < z.size() && IsTopmost(z[pos]))
+    if (!isTopmost(hwnd)) {
+        while (pos < z.size() && isTopmost(z[pos]))
             ++pos;
     }
     z.insert(z.begin() + static_cast<std::ptrdiff_t>(pos), hwnd);
     // Owned windows stay above their owner.
     std::vector<HWND> owned;
     for (HWND h : z) {
-        Window* o = Find(h);
+        Window* o = findWindow(h);
         if (o && o->owner == hwnd) owned.push_back(h);
     }
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-        RemoveFromZ(*it);
+        removeFromZOrder(*it);
         auto at = std::find(z.begin(), z.end(), hwnd);
         z.insert(at, *it);
     }
 }
 
-void PlaceAfter(HWND hwnd, HWND after) {
-    auto& z = M().zorder;
+void placeAfter(HWND hwnd, HWND after) {
+    auto& z = manager().zorder;
     if (after == HWND_BOTTOM) {
-        RemoveFromZ(hwnd);
+        removeFromZOrder(hwnd);
         z.push_back(hwnd);
         return;
     }
     if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-        BringToFront(hwnd);
+        bringToFront(hwnd);
         return;
     }
     if (after == hwnd) return;
-    RemoveFromZ(hwnd);
+    removeFromZOrder(hwnd);
     auto it = std::find(z.begin(), z.end(), after);
     if (it == z.end())
         z.insert(z.begin(), hwnd);
@@ -92,7 +92,7 @@ void PlaceAfter(HWND hwnd, HWND after) {
         z.insert(it + 1, hwnd);
 }
 
-void FillMinMaxInfo(HWND hwnd, MINMAXINFO& info) {
+void fillMinMaxInfo(HWND hwnd, MINMAXINFO& info) {
     info = MINMAXINFO{};
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
@@ -103,11 +103,11 @@ void FillMinMaxInfo(HWND hwnd, MINMAXINFO& info) {
     info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
 }
 
-static bool WantsMinMax(DWORD style) {
+static bool wantsMinMax(DWORD style) {
     return (style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD));
 }
 
-static void DestroyTree(HWND hwnd);
+static void destroyTree(HWND hwnd);
 
 } // namespace uiplatform::wm
 
@@ -118,9 +118,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     HWND hwnd;
     CREATESTRUCTW cs{};
     {
-        Lock lock(M().mutex);
-        EnsureSystemClasses();
-        WindowClass* cls = FindClass(className);
+        Lock lock(manager().mutex);
+        ensureSystemClasses();
+        WindowClass* cls = findClass(className);
         if (!cls) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
@@ -128,7 +128,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         if (parentArg == HWND_MESSAGE) parentArg = nullptr;
         Window* parent = nullptr;
         if (parentArg) {
-            parent = Find(parentArg);
+            parent = findWindow(parentArg);
             if (!parent) {
                 SetLastError(ERROR_INVALID_WINDOW_HANDLE);
                 return nullptr;
@@ -137,10 +137,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
             SetLastError(1406); // ERROR_TLW_WITH_WSCHILD
             return nullptr;
         }
-        GetBackend();
+        currentBackend();
         auto* w = new Window();
-        hwnd = reinterpret_cast<HWND>(M().nextHandle);
-        M().nextHandle += 4;
+        hwnd = reinterpret_cast<HWND>(manager().nextHandle);
+        manager().nextHandle += 4;
         w->hwnd = hwnd;
         w->cls = cls;
         cls->windowCount++;
@@ -151,14 +151,14 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         w->instance = instance;
         w->thread = GetCurrentThreadId();
         w->extra.assign(static_cast<size_t>(cls->wc.cbWndExtra), 0);
-        CurrentQueue();
+        currentQueue();
         if (style & WS_CHILD) {
             w->parent = parentArg;
             w->id = reinterpret_cast<LONG_PTR>(menu);
             parent->children.insert(parent->children.begin(), hwnd);
         } else {
             w->menu = menu;
-            if (parentArg) w->owner = TopLevelOf(parentArg);
+            if (parentArg) w->owner = topLevelOf(parentArg);
         }
         // Default position and size: only overlapped windows get the system's choice.
         bool overlapped = !(style & (WS_POPUP | WS_CHILD));
@@ -183,13 +183,11 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                 cy = 0;
             }
         }
-        if (cx < 0) cx = 0;
-        if (cy < 0) cy = 0;
-        w->rect = RECT{x, y, x + cx, y + cy};
-        w->client = RECT{0, 0, cx, cy};
+        w->rect = clampedRect(x, y, cx, cy);
+        w->client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         if (windowName) w->text = windowName;
-        M().windows[reinterpret_cast<uintptr_t>(hwnd)] = w;
-        if (!w->parent) M().zorder.insert(M().zorder.begin(), hwnd);
+        manager().windows[reinterpret_cast<uintptr_t>(hwnd)] = w;
+        if (!w->parent) manager().zorder.insert(manager().zorder.begin(), hwnd);
         cs.lpCreateParams = param;
         cs.hInstance = instance;
         cs.hMenu = menu;
@@ -200,59 +198,58 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         cs.dwExStyle = exStyle;
     }
 
-    if (WantsMinMax(style)) {
+    if (wantsMinMax(style)) {
         MINMAXINFO info;
-        FillMinMaxInfo(hwnd, info);
-        Call(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-        Lock lock(M().mutex);
-        if (Window* w = Find(hwnd)) {
+        fillMinMaxInfo(hwnd, info);
+        callProcedure(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        Lock lock(manager().mutex);
+        if (Window* w = findWindow(hwnd)) {
             LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
             width = std::clamp(width, std::min(info.ptMinTrackSize.x, info.ptMaxTrackSize.x),
                                info.ptMaxTrackSize.x);
             height = std::clamp(height, std::min(info.ptMinTrackSize.y, info.ptMaxTrackSize.y),
                                 info.ptMaxTrackSize.y);
-            w->rect.right = w->rect.left + width;
-            w->rect.bottom = w->rect.top + height;
+            w->rect = clampedRect(w->rect.left, w->rect.top, width, height);
         }
     }
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return nullptr;
         cs.x = w->rect.left;
         cs.y = w->rect.top;
         cs.cx = w->rect.right - w->rect.left;
         cs.cy = w->rect.bottom - w->rect.top;
     }
-    if (!Call(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-        DestroyTree(hwnd);
+    if (!callProcedure(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        destroyTree(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     RECT rc;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return nullptr;
         rc = w->rect;
     }
-    Call(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rc));
+    callProcedure(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rc));
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return nullptr;
         w->client = RECT{rc.left - w->rect.left, rc.top - w->rect.top, rc.right - w->rect.left,
                          rc.bottom - w->rect.top};
         if (w->client.right < w->client.left) w->client.right = w->client.left;
         if (w->client.bottom < w->client.top) w->client.bottom = w->client.top;
         if (!w->parent) {
-            CreateSurfaceFor(w);
-            EnsureBroadcastListener();
+            createSurfaceFor(w);
+            ensureBroadcastListener();
         } else {
-            ResizeStore(w);
+            resizeStore(w);
         }
     }
-    if (Call(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (callProcedure(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -263,8 +260,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     bool noNotify;
     LONG_PTR id;
     {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (!w) return nullptr;
         w->created = true;
         client = w->client;
@@ -273,10 +270,11 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         noNotify = (w->exStyle & WS_EX_NOPARENTNOTIFY) != 0;
         id = w->id;
     }
-    Call(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right - client.left, client.bottom - client.top));
-    Call(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    callProcedure(hwnd, WM_SIZE, SIZE_RESTORED,
+                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
+    callProcedure(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     if (parentHwnd && !noNotify)
-        Call(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
+        callProcedure(parentHwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, id), reinterpret_cast<LPARAM>(hwnd));
     if (!IsWindow(hwnd)) return nullptr;
     if (style & WS_VISIBLE) {
         if (style & WS_MAXIMIZE)
@@ -293,49 +291,49 @@ namespace uiplatform::wm {
 
 // The window's children at this moment, taken under the lock so that window procedures
 // may run (and destroy windows) while the caller walks them; false when the window is gone.
-static bool SnapshotChildren(HWND hwnd, std::vector<HWND>& children) {
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+static bool snapshotChildren(HWND hwnd, std::vector<HWND>& children) {
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     if (!w) return false;
     children = w->children;
     return true;
 }
 
-static void SendDestroy(HWND hwnd) {
-    Call(hwnd, WM_DESTROY, 0, 0);
+static void sendDestroy(HWND hwnd) {
+    callProcedure(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
-    if (!SnapshotChildren(hwnd, children)) return;
+    if (!snapshotChildren(hwnd, children)) return;
     for (HWND c : children)
-        SendDestroy(c);
+        sendDestroy(c);
 }
 
-static void FreeWindow(HWND hwnd) {
+static void freeWindow(HWND hwnd) {
     std::vector<HWND> children;
-    if (!SnapshotChildren(hwnd, children)) return;
+    if (!snapshotChildren(hwnd, children)) return;
     for (HWND c : children)
-        FreeWindow(c);
-    Call(hwnd, WM_NCDESTROY, 0, 0);
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+        freeWindow(c);
+    callProcedure(hwnd, WM_NCDESTROY, 0, 0);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     if (!w) return;
-    auto& m = M();
+    auto& m = manager();
     if (m.capture == hwnd) m.capture = nullptr;
     if (m.focus == hwnd) m.focus = nullptr;
     if (m.active == hwnd) m.active = nullptr;
     if (m.lastPointerWindow == hwnd) m.lastPointerWindow = nullptr;
-    FreeTimersOf(hwnd);
-    DestroyCaretOf(hwnd);
-    ForgetWindowInput(hwnd);
-    if (Window* p = Find(w->parent)) {
+    freeTimersOf(hwnd);
+    destroyCaretOf(hwnd);
+    forgetWindowInput(hwnd);
+    if (Window* p = findWindow(w->parent)) {
         p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
     }
-    RemoveFromZ(hwnd);
+    removeFromZOrder(hwnd);
     if (w->surface) {
         m.bySurface.erase(w->surface);
-        if (m.backend) m.backend->DestroySurface(w->surface);
+        if (m.backend) m.backend->destroySurface(w->surface);
         w->surface = 0;
     }
-    FreeWindowPaint(w);
+    freeWindowPaint(w);
     w->cls->windowCount--;
     // Owned windows that outlived their owner lose it.
     for (auto& [handle, other] : m.windows) {
@@ -346,9 +344,9 @@ static void FreeWindow(HWND hwnd) {
     delete w;
 }
 
-static void DestroyTree(HWND hwnd) {
-    SendDestroy(hwnd);
-    FreeWindow(hwnd);
+static void destroyTree(HWND hwnd) {
+    sendDestroy(hwnd);
+    freeWindow(hwnd);
 }
 
 } // namespace uiplatform::wm
@@ -357,8 +355,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     bool wasVisible, isChild, wasActive;
     std::vector<HWND> owned;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return FALSE;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -368,80 +366,80 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
         w->destroying = true;
         wasVisible = (w->style & WS_VISIBLE) != 0;
         isChild = w->parent != nullptr;
-        wasActive = M().active == hwnd;
-        for (HWND h : M().zorder) {
-            Window* o = Find(h);
+        wasActive = manager().active == hwnd;
+        for (HWND h : manager().zorder) {
+            Window* o = findWindow(h);
             if (o && o->owner == hwnd) owned.push_back(h);
         }
-        for (auto& [handle, other] : M().windows) {
+        for (auto& [handle, other] : manager().windows) {
             if (other->owner == hwnd && std::find(owned.begin(), owned.end(), other->hwnd) == owned.end())
                 owned.push_back(other->hwnd);
         }
     }
     if (isChild) {
-        Lock lock(M().mutex);
-        Window* w = Find(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindow(hwnd);
         if (w && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent) {
             HWND p = w->parent;
             LONG_PTR id = w->id;
             lock.unlock();
-            Call(p, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
+            callProcedure(p, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, id), reinterpret_cast<LPARAM>(hwnd));
         }
     }
     if (wasVisible) {
-        SetWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
+        setWindowPosInternal(hwnd, nullptr, 0, 0, 0, 0,
                              SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE, false);
     }
     for (HWND o : owned)
         DestroyWindow(o);
-    if (wasActive || GetActiveWindow() == hwnd) ActivateOtherThan(hwnd);
+    if (wasActive || GetActiveWindow() == hwnd) activateOtherThan(hwnd);
     {
-        Lock lock(M().mutex);
-        auto& m = M();
+        Lock lock(manager().mutex);
+        auto& m = manager();
         if (m.capture == hwnd || (m.capture && IsChild(hwnd, m.capture))) {
             HWND old = m.capture;
             m.capture = nullptr;
-            if (m.backend) m.backend->UngrabPointer();
+            if (m.backend) m.backend->ungrabPointer();
             lock.unlock();
-            Call(old, WM_CAPTURECHANGED, 0, 0);
+            callProcedure(old, WM_CAPTURECHANGED, 0, 0);
         }
     }
     {
-        Lock lock(M().mutex);
-        auto& m = M();
+        Lock lock(manager().mutex);
+        auto& m = manager();
         if (m.focus == hwnd || (m.focus && IsChild(hwnd, m.focus))) m.focus = nullptr;
     }
-    DestroyTree(hwnd);
+    destroyTree(hwnd);
     return TRUE;
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) {
-    Lock lock(M().mutex);
-    return Find(hwnd) != nullptr;
+    Lock lock(manager().mutex);
+    return findWindow(hwnd) != nullptr;
 }
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     while (w) {
         if (!(w->style & WS_VISIBLE)) return FALSE;
         if (!w->parent) return TRUE;
-        w = Find(w->parent);
+        w = findWindow(w->parent);
     }
     return FALSE;
 }
 
 BOOL WINAPI IsWindowEnabled(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     return w && !(w->style & WS_DISABLED);
 }
 
 BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     bool wasDisabled;
     {
-        Lock lock(M().mutex);
-        Window* w = FindOrFail(hwnd);
+        Lock lock(manager().mutex);
+        Window* w = findWindowOrFail(hwnd);
         if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         if (enable && wasDisabled) {
@@ -458,35 +456,35 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
         if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
         if (GetCapture() == hwnd) ReleaseCapture();
     }
-    Call(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    callProcedure(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }
 
 BOOL WINAPI IsZoomed(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     return w && (w->style & WS_MAXIMIZE);
 }
 
 BOOL WINAPI IsIconic(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     return w && (w->style & WS_MINIMIZE);
 }
 
 BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     while (w && w->parent) {
         if (w->parent == parent) return TRUE;
-        w = Find(w->parent);
+        w = findWindow(w->parent);
     }
     return FALSE;
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return 0;
     if (pid) *pid = GetCurrentProcessId();
     return w->thread;
@@ -494,9 +492,9 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
 
 // ---- window data ----
 
-static LONG_PTR GetLongInternal(HWND hwnd, int index, bool narrow) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+static LONG_PTR getLongInternal(HWND hwnd, int index, bool narrow) {
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return 0;
     switch (index) {
     case GWL_WNDPROC:
@@ -531,9 +529,9 @@ static LONG_PTR GetLongInternal(HWND hwnd, int index, bool narrow) {
     return v;
 }
 
-static LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool narrow) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+static LONG_PTR setLongInternal(HWND hwnd, int index, LONG_PTR value, bool narrow) {
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return 0;
     LONG_PTR old = 0;
     switch (index) {
@@ -555,42 +553,42 @@ static LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
         DWORD oldStyle = w->style, oldEx = w->exStyle;
         STYLESTRUCT ss{index == GWL_STYLE ? oldStyle : oldEx, static_cast<DWORD>(value)};
         lock.unlock();
-        Call(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
+        callProcedure(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         lock.lock();
-        w = Find(hwnd);
+        w = findWindow(hwnd);
         if (!w) return 0;
         if (index == GWL_STYLE) {
             // Visibility changes only through ShowWindow and SetWindowPos.
             w->style = (ss.styleNew & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
-            if (w->surface && ((oldStyle ^ w->style) & WS_CAPTION) && M().backend)
-                M().backend->SetDecorated(w->surface, (w->style & WS_CAPTION) == WS_CAPTION);
+            if (w->surface && ((oldStyle ^ w->style) & WS_CAPTION) && manager().backend)
+                manager().backend->setDecorated(w->surface, (w->style & WS_CAPTION) == WS_CAPTION);
         } else {
             w->exStyle = ss.styleNew;
             bool wasLayered = (oldEx & WS_EX_LAYERED) != 0, isLayered = (w->exStyle & WS_EX_LAYERED) != 0;
-            if (wasLayered != isLayered && w->surface && M().backend) {
+            if (wasLayered != isLayered && w->surface && manager().backend) {
                 // The surface's visual changes: make a new one.
                 bool visible = (w->style & WS_VISIBLE) != 0;
-                M().bySurface.erase(w->surface);
-                M().backend->DestroySurface(w->surface);
+                manager().bySurface.erase(w->surface);
+                manager().backend->destroySurface(w->surface);
                 w->surface = 0;
                 w->usesLayeredImage = false;
                 if (!isLayered) {
                     w->lwaFlags = 0;
                     w->lwaAlpha = 255;
                 }
-                CreateSurfaceFor(w);
-                RestackBackend();
+                createSurfaceFor(w);
+                restackBackend();
                 if (visible) {
-                    M().backend->Show(w->surface, true, false);
-                    PresentWindow(w, nullptr);
+                    manager().backend->show(w->surface, true, false);
+                    presentWindow(w, nullptr);
                 }
             } else if (((oldEx ^ w->exStyle) & WS_EX_TRANSPARENT) && w->surface) {
-                ApplyShape(w);
+                applyShape(w);
             }
         }
         STYLESTRUCT done{index == GWL_STYLE ? oldStyle : oldEx, index == GWL_STYLE ? w->style : w->exStyle};
         lock.unlock();
-        Call(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&done));
+        callProcedure(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&done));
         SetLastError(0);
         return static_cast<LONG>(index == GWL_STYLE ? oldStyle : oldEx);
     }
@@ -615,10 +613,10 @@ static LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
             return 0;
         }
         old = reinterpret_cast<LONG_PTR>(w->owner);
-        w->owner = TopLevelOf(reinterpret_cast<HWND>(value));
-        if (w->surface && M().backend) {
-            Window* o = Find(w->owner);
-            M().backend->SetTransientFor(w->surface, o ? o->surface : 0);
+        w->owner = topLevelOf(reinterpret_cast<HWND>(value));
+        if (w->surface && manager().backend) {
+            Window* o = findWindow(w->owner);
+            manager().backend->setTransientFor(w->surface, o ? o->surface : 0);
         }
         SetLastError(0);
         return old;
@@ -644,7 +642,7 @@ static LONG_PTR SetLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
 }
 
 LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
-    return static_cast<LONG>(GetLongInternal(hwnd, index, true));
+    return static_cast<LONG>(getLongInternal(hwnd, index, true));
 }
 LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
     // A 32-bit value cannot hold a procedure or a pointer on this platform.
@@ -652,18 +650,18 @@ LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
     }
-    return static_cast<LONG>(SetLongInternal(hwnd, index, value, true));
+    return static_cast<LONG>(setLongInternal(hwnd, index, value, true));
 }
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
-    return GetLongInternal(hwnd, index, false);
+    return getLongInternal(hwnd, index, false);
 }
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-    return SetLongInternal(hwnd, index, value, false);
+    return setLongInternal(hwnd, index, value, false);
 }
 
 // ---- properties ----
 
-static std::wstring PropKey(LPCWSTR name) {
+static std::wstring propKey(LPCWSTR name) {
     if (IS_INTRESOURCE(name)) return L"#" + std::to_wstring(reinterpret_cast<uintptr_t>(name));
     return name;
 }
@@ -673,28 +671,28 @@ BOOL WINAPI SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return FALSE;
-    w->props[PropKey(name)] = data;
+    w->props[propKey(name)] = data;
     return TRUE;
 }
 
 HANDLE WINAPI GetPropW(HWND hwnd, LPCWSTR name) {
     if (!name) return nullptr;
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     if (!w) return nullptr;
-    auto it = w->props.find(PropKey(name));
+    auto it = w->props.find(propKey(name));
     return it == w->props.end() ? nullptr : it->second;
 }
 
 HANDLE WINAPI RemovePropW(HWND hwnd, LPCWSTR name) {
     if (!name) return nullptr;
-    Lock lock(M().mutex);
-    Window* w = Find(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindow(hwnd);
     if (!w) return nullptr;
-    auto it = w->props.find(PropKey(name));
+    auto it = w->props.find(propKey(name));
     if (it == w->props.end()) return nullptr;
     HANDLE h = it->second;
     w->props.erase(it);
@@ -733,8 +731,8 @@ int WINAPI GetWindowTextLengthW(HWND hwnd) {
 // ---- tree ----
 
 HWND WINAPI GetParent(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return nullptr;
     if (w->style & WS_CHILD) return w->parent;
     if (w->style & WS_POPUP) return w->owner;
@@ -742,17 +740,17 @@ HWND WINAPI GetParent(HWND hwnd) {
 }
 
 HWND WINAPI GetAncestor(HWND hwnd, UINT flags) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return nullptr;
     switch (flags) {
     case GA_PARENT:
         return w->parent ? w->parent : GetDesktopWindow();
     case GA_ROOT:
-        return TopLevelOf(hwnd);
+        return topLevelOf(hwnd);
     case GA_ROOTOWNER: {
-        HWND h = TopLevelOf(hwnd);
-        for (Window* t = Find(h); t && t->owner; t = Find(t->owner))
+        HWND h = topLevelOf(hwnd);
+        for (Window* t = findWindow(h); t && t->owner; t = findWindow(t->owner))
             h = t->owner;
         return h;
     }
@@ -768,14 +766,14 @@ HWND WINAPI GetDesktopWindow() {
 }
 
 HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w) return nullptr;
     const std::vector<HWND>* siblings = nullptr;
     if (w->parent) {
-        if (Window* p = Find(w->parent)) siblings = &p->children;
+        if (Window* p = findWindow(w->parent)) siblings = &p->children;
     } else {
-        siblings = &M().zorder;
+        siblings = &manager().zorder;
     }
     switch (cmd) {
     case GW_OWNER:
@@ -795,8 +793,8 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
         return it == siblings->begin() ? nullptr : *(it - 1);
     }
     case GW_ENABLEDPOPUP:
-        for (HWND h : M().zorder) {
-            Window* o = Find(h);
+        for (HWND h : manager().zorder) {
+            Window* o = findWindow(h);
             if (o && o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) return h;
         }
         return nullptr;
@@ -807,22 +805,22 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
 }
 
 HMENU WINAPI GetMenu(HWND hwnd) {
-    Lock lock(M().mutex);
-    Window* w = FindOrFail(hwnd);
+    Lock lock(manager().mutex);
+    Window* w = findWindowOrFail(hwnd);
     if (!w || (w->style & WS_CHILD)) return nullptr;
     return w->menu;
 }
 
 HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-    Lock lock(M().mutex);
+    Lock lock(manager().mutex);
     std::wstring key;
     if (className) {
-        WindowClass* c = FindClass(className);
+        WindowClass* c = findClass(className);
         if (!c) return nullptr;
         key = c->name;
     }
-    for (HWND h : M().zorder) {
-        Window* w = Find(h);
+    for (HWND h : manager().zorder) {
+        Window* w = findWindow(h);
         if (!w) continue;
         if (className && w->cls->name != key) continue;
         if (windowName && w->text != windowName) continue;

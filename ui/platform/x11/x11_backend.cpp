@@ -22,11 +22,11 @@ namespace uiplatform::wm {
 
 namespace {
 
-int IgnoreErrors(Display*, XErrorEvent*) {
+int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
-UINT VkOfKeysym(KeySym k) {
+UINT vkOfKeysym(KeySym k) {
     if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
     if (k >= XK_A && k <= XK_Z) return static_cast<UINT>('A' + (k - XK_A));
     if (k >= XK_0 && k <= XK_9) return static_cast<UINT>('0' + (k - XK_0));
@@ -107,7 +107,7 @@ UINT VkOfKeysym(KeySym k) {
     }
 }
 
-unsigned CursorShapeOf(Cursor c) {
+unsigned cursorShapeOf(Cursor c) {
     switch (c) {
     case Cursor::IBeam:
         return XC_xterm;
@@ -144,7 +144,7 @@ public:
     explicit X11Backend(::Display* display) : dpy_(display) {
         screen_ = DefaultScreen(dpy_);
         root_ = RootWindow(dpy_, screen_);
-        XSetErrorHandler(IgnoreErrors);
+        XSetErrorHandler(ignoreErrors);
         if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         XVisualInfo vi;
         if (XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &vi)) {
@@ -187,9 +187,9 @@ public:
         }
     }
 
-    const char* Name() const override { return "x11"; }
+    const char* name() const override { return "x11"; }
 
-    SurfaceId CreateSurface(const SurfaceDesc& d) override {
+    SurfaceId createSurface(const SurfaceDesc& d) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         bool argb = d.argb && argbVisual_;
         XSetWindowAttributes a{};
@@ -208,17 +208,17 @@ public:
             a.override_redirect = True;
             mask |= CWOverrideRedirect;
         }
-        int w = std::max<LONG>(1, d.rect.right - d.rect.left),
-            h = std::max<LONG>(1, d.rect.bottom - d.rect.top);
-        ::Window win = XCreateWindow(dpy_, root_, d.rect.left, d.rect.top, static_cast<unsigned>(w),
+        RECT r = protocolRect(d.rect);
+        int w = r.right - r.left, h = r.bottom - r.top;
+        ::Window win = XCreateWindow(dpy_, root_, r.left, r.top, static_cast<unsigned>(w),
                                      static_cast<unsigned>(h), 0, argb ? 32 : CopyFromParent, InputOutput,
                                      argb ? argbVisual_ : CopyFromParent, mask, &a);
         Atom proto = atoms_[kDeleteWindow];
         XSetWMProtocols(dpy_, win, &proto, 1);
         XSizeHints hints{};
         hints.flags = USPosition | PPosition | USSize | PSize;
-        hints.x = d.rect.left;
-        hints.y = d.rect.top;
+        hints.x = r.left;
+        hints.y = r.top;
         hints.width = w;
         hints.height = h;
         XSetWMNormalHints(dpy_, win, &hints);
@@ -238,14 +238,14 @@ public:
         s.gc = XCreateGC(dpy_, win, 0, nullptr);
         s.rect = d.rect;
         byWindow_[win] = id;
-        SetDecoratedLocked(s, d.decorated);
-        if (d.transientFor) SetTransientLocked(s, d.transientFor);
-        SetTitleLocked(s, d.title);
+        setDecoratedLocked(s, d.decorated);
+        if (d.transientFor) setTransientLocked(s, d.transientFor);
+        setTitleLocked(s, d.title);
         XFlush(dpy_);
         return id;
     }
 
-    void DestroySurface(SurfaceId id) override {
+    void destroySurface(SurfaceId id) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         auto it = surfaces_.find(id);
         if (it == surfaces_.end()) return;
@@ -256,14 +256,14 @@ public:
         XFlush(dpy_);
     }
 
-    void Show(SurfaceId id, bool show, bool activate) override {
+    void show(SurfaceId id, bool show, bool activate) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s) return;
         if (show) {
             XMapRaised(dpy_, s->window);
             s->mapped = true;
-            if (activate) ActivateLocked(*s, true);
+            if (activate) activateLocked(*s, true);
         } else {
             XUnmapWindow(dpy_, s->window);
             s->mapped = false;
@@ -271,20 +271,20 @@ public:
         XFlush(dpy_);
     }
 
-    void SetGeometry(SurfaceId id, const RECT& r) override {
+    void setGeometry(SurfaceId id, const RECT& r) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s) return;
         s->rect = r;
-        XMoveResizeWindow(dpy_, s->window, r.left, r.top,
-                          static_cast<unsigned>(std::max<LONG>(1, r.right - r.left)),
-                          static_cast<unsigned>(std::max<LONG>(1, r.bottom - r.top)));
+        RECT p = protocolRect(r);
+        XMoveResizeWindow(dpy_, s->window, p.left, p.top, static_cast<unsigned>(p.right - p.left),
+                          static_cast<unsigned>(p.bottom - p.top));
         XFlush(dpy_);
     }
 
-    void SetShape(SurfaceId id, const cairo_region_t* shape, bool clickThrough) override {
+    void setShape(SurfaceId id, const cairo_region_t* shape, bool clickThrough) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s) return;
         std::vector<XRectangle> rects;
         if (shape) {
@@ -312,9 +312,9 @@ public:
         XFlush(dpy_);
     }
 
-    void Present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) override {
+    void present(SurfaceId id, cairo_surface_t* pixels, const RECT& dirty, PresentMode mode) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s || !pixels) return;
         cairo_surface_flush(pixels);
         int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
@@ -348,26 +348,26 @@ public:
         XFlush(dpy_);
     }
 
-    void SetCursor(SurfaceId id, Cursor cursor) override {
+    void setCursor(SurfaceId id, Cursor cursor) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s) return;
-        unsigned shape = CursorShapeOf(cursor);
+        unsigned shape = cursorShapeOf(cursor);
         auto it = cursors_.find(shape);
         if (it == cursors_.end()) it = cursors_.emplace(shape, XCreateFontCursor(dpy_, shape)).first;
         XDefineCursor(dpy_, s->window, it->second);
         XFlush(dpy_);
     }
 
-    void SetTitle(SurfaceId id, const std::wstring& title) override {
+    void setTitle(SurfaceId id, const std::wstring& title) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Surface* s = Get(id)) SetTitleLocked(*s, title);
+        if (Surface* s = surfaceOf(id)) setTitleLocked(*s, title);
         XFlush(dpy_);
     }
 
-    void SetIcon(SurfaceId id, int width, int height, const uint32_t* argb) override {
+    void setIcon(SurfaceId id, int width, int height, const uint32_t* argb) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s || width <= 0 || height <= 0) return;
         // _NET_WM_ICON: width, height, then straight (not premultiplied) ARGB, one long each.
         std::vector<unsigned long> data;
@@ -389,27 +389,27 @@ public:
         XFlush(dpy_);
     }
 
-    void SetDecorated(SurfaceId id, bool decorated) override {
+    void setDecorated(SurfaceId id, bool decorated) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Surface* s = Get(id)) SetDecoratedLocked(*s, decorated);
+        if (Surface* s = surfaceOf(id)) setDecoratedLocked(*s, decorated);
         XFlush(dpy_);
     }
 
-    void SetTransientFor(SurfaceId id, SurfaceId owner) override {
+    void setTransientFor(SurfaceId id, SurfaceId owner) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Surface* s = Get(id)) SetTransientLocked(*s, owner);
+        if (Surface* s = surfaceOf(id)) setTransientLocked(*s, owner);
         XFlush(dpy_);
     }
 
-    void Restack(const std::vector<SurfaceId>& frontToBack) override {
+    void restack(const std::vector<SurfaceId>& frontToBack) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (frontToBack == lastOrder_) return;
         lastOrder_ = frontToBack;
         std::vector<::Window> windows;
         for (SurfaceId id : frontToBack)
-            if (Surface* s = Get(id)) windows.push_back(s->window);
+            if (Surface* s = surfaceOf(id)) windows.push_back(s->window);
         if (windows.empty()) return;
-        if (HasWindowManager()) {
+        if (hasWindowManager()) {
             for (auto it = windows.rbegin(); it != windows.rend(); ++it)
                 XRaiseWindow(dpy_, *it);
         } else {
@@ -419,37 +419,37 @@ public:
         XFlush(dpy_);
     }
 
-    void Minimize(SurfaceId id) override {
+    void minimize(SurfaceId id) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Surface* s = Get(id)) XIconifyWindow(dpy_, s->window, screen_);
+        if (Surface* s = surfaceOf(id)) XIconifyWindow(dpy_, s->window, screen_);
         XFlush(dpy_);
     }
 
-    void Activate(SurfaceId id) override {
+    void activate(SurfaceId id) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (Surface* s = Get(id)) ActivateLocked(*s, false);
+        if (Surface* s = surfaceOf(id)) activateLocked(*s, false);
         XFlush(dpy_);
     }
 
-    void GrabPointer(SurfaceId id) override {
+    void grabPointer(SurfaceId id) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
+        Surface* s = surfaceOf(id);
         if (!s || !s->mapped) return;
         XGrabPointer(dpy_, s->window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
         XFlush(dpy_);
     }
 
-    void UngrabPointer() override {
+    void ungrabPointer() override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         XUngrabPointer(dpy_, CurrentTime);
         XFlush(dpy_);
     }
 
-    bool BeginDesktopMoveResize(SurfaceId id, POINT pt, int hit) override {
+    bool beginDesktopMoveResize(SurfaceId id, POINT pt, int hit) override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        Surface* s = Get(id);
-        if (!s || !Supports(atoms_[kMoveResize])) return false;
+        Surface* s = surfaceOf(id);
+        if (!s || !supports(atoms_[kMoveResize])) return false;
         long direction;
         switch (hit) {
         case HTCAPTION:
@@ -499,14 +499,14 @@ public:
         return true;
     }
 
-    bool NextEvent(NativeEvent& out, int timeoutMs) override {
+    bool nextEvent(NativeEvent& out, int timeoutMs) override {
         for (;;) {
             {
                 std::lock_guard<std::recursive_mutex> lock(mutex_);
                 while (XPending(dpy_)) {
                     XEvent e;
                     XNextEvent(dpy_, &e);
-                    if (Translate(e, out)) return true;
+                    if (translateEvent(e, out)) return true;
                 }
             }
             pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -522,7 +522,7 @@ public:
         }
     }
 
-    void Wake() override {
+    void wake() override {
         if (wake_[1] >= 0) {
             char c = 1;
             ssize_t ignored = write(wake_[1], &c, 1);
@@ -530,7 +530,14 @@ public:
         }
     }
 
-    std::vector<MonitorDesc> Monitors() override {
+    // The layer's own modal box serves on a real display.
+    bool answerMessageBox(const MessageBoxRequest&, int*) override { return false; }
+
+    FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) override {
+        return runDesktopFolderChooser(request, windowsPath);
+    }
+
+    std::vector<MonitorDesc> monitors() override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         RECT area{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
         RECT work = area;
@@ -582,17 +589,25 @@ private:
         RECT rect{};
     };
 
-    Surface* Get(SurfaceId id) {
+    // The protocol carries 16-bit positions and sizes; larger values would wrap.
+    static RECT protocolRect(const RECT& r) {
+        int x = std::clamp<LONG>(r.left, -32768, 32767), y = std::clamp<LONG>(r.top, -32768, 32767);
+        int w = std::clamp<LONG>(r.right - r.left, 1, 32767),
+            h = std::clamp<LONG>(r.bottom - r.top, 1, 32767);
+        return RECT{x, y, x + w, y + h};
+    }
+
+    Surface* surfaceOf(SurfaceId id) {
         auto it = surfaces_.find(id);
         return it == surfaces_.end() ? nullptr : &it->second;
     }
 
-    SurfaceId IdOf(::Window w) {
+    SurfaceId idOf(::Window w) {
         auto it = byWindow_.find(w);
         return it == byWindow_.end() ? 0 : it->second;
     }
 
-    bool HasWindowManager() {
+    bool hasWindowManager() {
         Atom type;
         int format;
         unsigned long count, after;
@@ -604,8 +619,8 @@ private:
         return present;
     }
 
-    bool Supports(Atom atom) {
-        if (!HasWindowManager()) return false;
+    bool supports(Atom atom) {
+        if (!hasWindowManager()) return false;
         Atom type;
         int format;
         unsigned long count, after;
@@ -622,30 +637,30 @@ private:
         return found;
     }
 
-    void SetTitleLocked(Surface& s, const std::wstring& title) {
-        const std::string utf8 = Utf8FromWide(title);
+    void setTitleLocked(Surface& s, const std::wstring& title) {
+        const std::string utf8 = utf8FromWide(title);
         XChangeProperty(dpy_, s.window, atoms_[kNetName], atoms_[kUtf8], 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
         XStoreName(dpy_, s.window, utf8.c_str());
     }
 
-    void SetDecoratedLocked(Surface& s, bool decorated) {
+    void setDecoratedLocked(Surface& s, bool decorated) {
         // Motif hints: flags = decorations, decorations = all or none.
         long hints[5] = {2, 0, decorated ? 1 : 0, 0, 0};
         XChangeProperty(dpy_, s.window, atoms_[kMotifHints], atoms_[kMotifHints], 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(hints), 5);
     }
 
-    void SetTransientLocked(Surface& s, SurfaceId owner) {
-        Surface* o = Get(owner);
+    void setTransientLocked(Surface& s, SurfaceId owner) {
+        Surface* o = surfaceOf(owner);
         if (o)
             XSetTransientForHint(dpy_, s.window, o->window);
         else
             XDeleteProperty(dpy_, s.window, XA_WM_TRANSIENT_FOR);
     }
 
-    void ActivateLocked(Surface& s, bool justMapped) {
-        if (HasWindowManager()) {
+    void activateLocked(Surface& s, bool justMapped) {
+        if (hasWindowManager()) {
             XEvent e{};
             e.xclient.type = ClientMessage;
             e.xclient.window = s.window;
@@ -666,9 +681,9 @@ private:
             XSetInputFocus(dpy_, s.window, RevertToParent, CurrentTime);
     }
 
-    bool Translate(XEvent& e, NativeEvent& out) {
+    bool translateEvent(XEvent& e, NativeEvent& out) {
         out = NativeEvent{};
-        SurfaceId id = IdOf(e.xany.window);
+        SurfaceId id = idOf(e.xany.window);
         if (!id) return false;
         out.surface = id;
         switch (e.type) {
@@ -706,10 +721,10 @@ private:
             char text[16] = {};
             KeySym sym = 0;
             int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
-            out.vk = VkOfKeysym(sym);
+            out.vk = vkOfKeysym(sym);
             if (!out.vk) {
                 KeySym base = XLookupKeysym(&e.xkey, 0);
-                out.vk = VkOfKeysym(base);
+                out.vk = vkOfKeysym(base);
             }
             if (!out.vk) return false;
             out.kind = e.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
@@ -728,7 +743,7 @@ private:
                 RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
             return true;
         case MapNotify: {
-            Surface* s = Get(id);
+            Surface* s = surfaceOf(id);
             if (s && s->focusWhenMapped) {
                 s->focusWhenMapped = false;
                 XSetInputFocus(dpy_, s->window, RevertToParent, CurrentTime);
@@ -741,7 +756,7 @@ private:
             XTranslateCoordinates(dpy_, e.xconfigure.window, root_, 0, 0, &x, &y, &child);
             out.kind = EventKind::Configure;
             out.rect = RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
-            Surface* s = Get(id);
+            Surface* s = surfaceOf(id);
             if (s) {
                 if (EqualRect(&s->rect, &out.rect)) return false;
                 s->rect = out.rect;
@@ -784,7 +799,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> CreateX11Backend() {
+std::unique_ptr<Backend> createX11Backend() {
     static bool threadsReady = XInitThreads() != 0;
     (void)threadsReady;
     ::Display* dpy = XOpenDisplay(nullptr);
