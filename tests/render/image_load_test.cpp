@@ -229,6 +229,8 @@ TEST(ImageDecode, HostileImagesFailCleanly) {
         {"claims 0 x 5", PngClaiming(0, 5)},
         {"zlib bomb", PngBomb(200)},
         {"gif with a 32767 x 32767 screen", gifHeader},
+        {"hdr with a truncated run-length scanline",
+         std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 16\n\x02\x02\x00\x10\x03", 51)},
         {"bmp claiming a huge size",
          std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xFF\xFF\xFF\x7F\x01\0\0\0\x01\0\x20\0", 30)},
         {"svg asking for a huge canvas", "<svg xmlns='http://www.w3.org/2000/svg' width='1000000' "

@@ -28,6 +28,9 @@ void* limitedRealloc(void* p, size_t size) {
 } // namespace
 
 #define STBI_NO_STDIO
+// Radiance HDR is left out: this stb_image loops forever on a truncated run-length scanline,
+// and no skin uses floating-point images.
+#define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_MALLOC(size) limitedMalloc(size)
 #define STBI_REALLOC(p, size) limitedRealloc(p, size)
