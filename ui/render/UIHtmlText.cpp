@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <deque>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
@@ -169,7 +169,7 @@ public:
             State start = st;
             Line line;
             line.top = y;
-            line.height = initialHeight(st);
+            line.height = fontLineHeight(st);
             layLine(st, line, false);
             // The second pass knows the line's height (and width, for centring).
             st = start;
@@ -208,8 +208,6 @@ private:
         const TEXTMETRICW& tm = metrics(st.fonts.back());
         return tm.tmHeight + tm.tmExternalLeading + st.spacings.back();
     }
-
-    int initialHeight(State& st) { return fontLineHeight(st); }
 
     void grow(Line& line, int height) {
         if (!line.fixed) line.height = std::max(line.height, height);
