@@ -437,3 +437,64 @@ TEST(LinearLayout, SeparatorThumbAndCursorFlag) {
 }
 
 } // namespace
+
+// Markup numbers at the ends of int: sums are wide and clamped, so the placement stays defined
+// (UBSan checks the arithmetic) and rectangles stay ordered.
+TEST(LinearLayout, IntExtremeSizesInsetsAndPaddingsStayDefined) {
+    struct Case {
+        const wchar_t* kind;
+        const wchar_t* container;
+        std::vector<const wchar_t*> children;
+        RECT item;
+    };
+    const Case cases[] = {
+        {L"V",
+         L"inset=\"2147483000,2147483000,2147483000,2147483000\"",
+         {L"padding=\"1000,1000,1000,1000\""},
+         {0, 0, 1, 1}},
+        {L"H",
+         L"inset=\"2147483000,2147483000,2147483000,2147483000\"",
+         {L"padding=\"1000,1000,1000,1000\""},
+         {0, 0, 1, 1}},
+        {L"C",
+         L"inset=\"2147483000,2147483000,2147483000,2147483000\"",
+         {L"padding=\"1000,1000,1000,1000\""},
+         {0, 0, 1, 1}},
+        {L"V",
+         L"childpadding=\"2147483647\"",
+         {L"height=\"2147483647\" maxheight=\"2147483647\"",
+          L"height=\"2147483647\" maxheight=\"2147483647\"",
+          L"height=\"2147483647\" maxheight=\"2147483647\"", L""},
+         {0, 0, 100, 100}},
+        {L"H",
+         L"childpadding=\"-2147483648\" childalign=\"center\"",
+         {L"width=\"2147483647\" maxwidth=\"2147483647\"", L"width=\"2147483647\" maxwidth=\"2147483647\"",
+          L"widthpercent=\"100\""},
+         {-2147483647, 0, 2147483647, 100}},
+        {L"V",
+         L"childvalign=\"bottom\"",
+         {L"padding=\"-2147483648,-2147483648,2147483647,2147483647\" height=\"5\""},
+         {2147483000, 2147483000, 2147483647, 2147483647}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CContainerUI> box = MakeContainer(c.kind);
+        box->ApplyAttributeList(c.container);
+        std::vector<CControlUI*> kids;
+        for (const wchar_t* attrs : c.children) {
+            CControlUI* child = new CControlUI();
+            child->ApplyAttributeList(attrs);
+            box->Add(child);
+            kids.push_back(child);
+        }
+        box->SetPos(c.item, false);
+        for (CControlUI* child : kids) {
+            const RECT& rc = child->GetPos();
+            EXPECT_LE(rc.left, rc.right) << Show(rc);
+            EXPECT_LE(rc.top, rc.bottom) << Show(rc);
+            // The measuring-only pass reports the same rectangle.
+            RECT calc = {};
+            ASSERT_TRUE(box->CalcPos(child, calc));
+            EXPECT_EQ(Show(calc), Show(rc));
+        }
+    }
+}

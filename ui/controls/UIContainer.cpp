@@ -1,10 +1,12 @@
 #include "ui/controls/UIContainer.h"
 
+#include <climits>
 #include <cmath>
 #include <cwchar>
 
 #include "ui/controls/UIAttributeValue.h"
 #include "ui/core/UIManager.h"
+#include "ui/render/UIRender.h"
 
 using uiattr::EqualsNoCase;
 
@@ -14,10 +16,22 @@ bool PointInRect(const RECT& rc, const POINT& pt) {
     return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
 }
 
-int Clamp(int v, int lo, int hi) {
+int Clamp(long long v, int lo, int hi) {
     if (v < lo) v = lo;
     if (v > hi) v = hi;
-    return v;
+    return static_cast<int>(v);
+}
+
+int ToInt(long long v) {
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+bool Intersect(RECT& dst, const RECT& a, const RECT& b) {
+    dst.left = a.left > b.left ? a.left : b.left;
+    dst.top = a.top > b.top ? a.top : b.top;
+    dst.right = a.right < b.right ? a.right : b.right;
+    dst.bottom = a.bottom < b.bottom ? a.bottom : b.bottom;
+    return dst.right > dst.left && dst.bottom > dst.top;
 }
 
 // floor(extent * percent) as a pixel offset. The percentage comes from markup and may be
@@ -77,7 +91,7 @@ int CContainerUI::GetCount() const {
 
 bool CContainerUI::Add(CControlUI* pControl) {
     if (pControl == nullptr) return false;
-    if (m_pManager != nullptr) pControl->SetManager(m_pManager, this, true);
+    if (m_pManager != nullptr) m_pManager->InitControls(pControl, this);
     if (IsVisible())
         NeedUpdate();
     else
@@ -88,7 +102,7 @@ bool CContainerUI::Add(CControlUI* pControl) {
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
     if (pControl == nullptr) return false;
     if (iIndex < 0 || iIndex > m_items.GetSize()) return false;
-    if (m_pManager != nullptr) pControl->SetManager(m_pManager, this, true);
+    if (m_pManager != nullptr) m_pManager->InitControls(pControl, this);
     if (IsVisible())
         NeedUpdate();
     else
@@ -148,23 +162,14 @@ void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bo
 }
 
 RECT CContainerUI::GetClientPos() const {
-    RECT rc = m_rcItem;
-    rc.left += m_rcInset.left;
-    rc.top += m_rcInset.top;
-    rc.right -= m_rcInset.right;
-    rc.bottom -= m_rcInset.bottom;
-    return rc;
+    return InsetRect();
 }
 
 void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     if (m_items.IsEmpty()) return;
 
-    rc = m_rcItem;
-    rc.left += m_rcInset.left;
-    rc.top += m_rcInset.top;
-    rc.right -= m_rcInset.right;
-    rc.bottom -= m_rcInset.bottom;
+    rc = InsetRect();
 
     for (int it = 0; it < m_items.GetSize(); it++) {
         CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
@@ -178,10 +183,20 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
     }
 }
 
+RECT CContainerUI::InsetRect() const {
+    return RECT{ToInt(static_cast<long long>(m_rcItem.left) + m_rcInset.left),
+                ToInt(static_cast<long long>(m_rcItem.top) + m_rcInset.top),
+                ToInt(static_cast<long long>(m_rcItem.right) - m_rcInset.right),
+                ToInt(static_cast<long long>(m_rcItem.bottom) - m_rcInset.bottom)};
+}
+
 RECT CContainerUI::CalcPosRect(CControlUI* pControl, const RECT& rc) const {
-    int w = Clamp(rc.right - rc.left, pControl->GetMinWidth(), pControl->GetMaxWidth());
-    int h = Clamp(rc.bottom - rc.top, pControl->GetMinHeight(), pControl->GetMaxHeight());
-    return RECT{rc.left, rc.top, rc.left + w, rc.top + h};
+    int w =
+        Clamp(static_cast<long long>(rc.right) - rc.left, pControl->GetMinWidth(), pControl->GetMaxWidth());
+    int h =
+        Clamp(static_cast<long long>(rc.bottom) - rc.top, pControl->GetMinHeight(), pControl->GetMaxHeight());
+    return RECT{rc.left, rc.top, ToInt(static_cast<long long>(rc.left) + w),
+                ToInt(static_cast<long long>(rc.top) + h)};
 }
 
 bool CContainerUI::CalcPos(CControlUI* pChildControl, RECT& rcChild) {
@@ -334,7 +349,7 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 }
 
 SIZE CContainerUI::EstimateSize(SIZE szAvailable) {
-    if (!m_bPaneVisible) return m_szAnimationCurrent;
+    if (m_nPaneAnimation != 0 || !m_bPaneVisible) return m_szAnimationCurrent;
     if (!m_bAutoCalcWidth && !m_bAutoCalcHeight) return CControlUI::EstimateSize(szAvailable);
 
     SIZE sz{0, 0};
@@ -378,11 +393,7 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     if (pResult != nullptr) return pResult;
 
     if (!(hitTest && !m_bMouseChildEnabled)) {
-        RECT rc = m_rcItem;
-        rc.left += m_rcInset.left;
-        rc.top += m_rcInset.top;
-        rc.right -= m_rcInset.right;
-        rc.bottom -= m_rcInset.bottom;
+        RECT rc = InsetRect();
         const int count = m_items.GetSize();
         for (int i = 0; i < count; i++) {
             int it = (uFlags & UIFIND_TOP_FIRST) != 0 ? count - 1 - i : i;
@@ -402,51 +413,175 @@ void CContainerUI::SetFloatPos(int iIndex) {
     CControlUI* pControl = GetItemAt(iIndex);
     if (pControl == nullptr || !pControl->IsVisible() || !pControl->IsFloat()) return;
 
-    const int W = m_rcItem.right - m_rcItem.left;
-    const int H = m_rcItem.bottom - m_rcItem.top;
-    SIZE szXY = pControl->GetFixedXY();
-    SIZE sz{pControl->GetFixedWidth(), pControl->GetFixedHeight()};
-    TPercentInfo rcPercent = pControl->GetFloatPercent();
-    UINT uAlign = pControl->GetFloatAlign();
+    typedef long long Wide;
+    const Wide W = static_cast<Wide>(m_rcItem.right) - m_rcItem.left;
+    const Wide H = static_cast<Wide>(m_rcItem.bottom) - m_rcItem.top;
+    const SIZE szXY = pControl->GetFixedXY();
+    const Wide cx = pControl->GetFixedWidth();
+    const Wide cy = pControl->GetFixedHeight();
+    const TPercentInfo rcPercent = pControl->GetFloatPercent();
+    const UINT uAlign = pControl->GetFloatAlign();
 
-    RECT rcCtrl{0, 0, 0, 0};
+    Wide left = 0;
+    Wide top = 0;
+    Wide right = 0;
+    Wide bottom = 0;
     if (uAlign != 0) {
-        rcCtrl = RECT{0, 0, sz.cx, sz.cy};
-        LONG dx = (uAlign & UIALIGN_CENTER) != 0  ? (W - sz.cx) / 2
-                  : (uAlign & UIALIGN_RIGHT) != 0 ? W - sz.cx
+        Wide dx = (uAlign & UIALIGN_CENTER) != 0  ? (W - cx) / 2
+                  : (uAlign & UIALIGN_RIGHT) != 0 ? W - cx
                                                   : szXY.cx;
-        LONG dy = (uAlign & UIALIGN_VCENTER) != 0  ? (H - sz.cy) / 2
-                  : (uAlign & UIALIGN_BOTTOM) != 0 ? H - sz.cy
+        Wide dy = (uAlign & UIALIGN_VCENTER) != 0  ? (H - cy) / 2
+                  : (uAlign & UIALIGN_BOTTOM) != 0 ? H - cy
                                                    : szXY.cy;
-        dx += m_rcItem.left;
-        dy += m_rcItem.top;
-        rcCtrl.left += dx;
-        rcCtrl.right += dx;
-        rcCtrl.top += dy;
-        rcCtrl.bottom += dy;
+        left = m_rcItem.left + dx;
+        top = m_rcItem.top + dy;
+        right = left + cx;
+        bottom = top + cy;
     } else if (rcPercent.left != 0 || rcPercent.top != 0 || rcPercent.right != 0 || rcPercent.bottom != 0) {
-        rcCtrl.left = m_rcItem.left + PercentOffset(W, rcPercent.left) + szXY.cx;
-        rcCtrl.top = m_rcItem.top + PercentOffset(H, rcPercent.top) + szXY.cy;
-        rcCtrl.right = m_rcItem.left + PercentOffset(W, rcPercent.right) + sz.cx + szXY.cx;
-        rcCtrl.bottom = m_rcItem.top + PercentOffset(H, rcPercent.bottom) + sz.cy + szXY.cy;
+        left = m_rcItem.left + static_cast<Wide>(PercentOffset(ToInt(W), rcPercent.left)) + szXY.cx;
+        top = m_rcItem.top + static_cast<Wide>(PercentOffset(ToInt(H), rcPercent.top)) + szXY.cy;
+        right = m_rcItem.left + static_cast<Wide>(PercentOffset(ToInt(W), rcPercent.right)) + cx + szXY.cx;
+        bottom = m_rcItem.top + static_cast<Wide>(PercentOffset(ToInt(H), rcPercent.bottom)) + cy + szXY.cy;
     } else {
-        rcCtrl.left = m_rcItem.left + szXY.cx;
-        rcCtrl.top = m_rcItem.top + szXY.cy;
-        rcCtrl.right = rcCtrl.left + sz.cx;
-        rcCtrl.bottom = rcCtrl.top + sz.cy;
+        left = static_cast<Wide>(m_rcItem.left) + szXY.cx;
+        top = static_cast<Wide>(m_rcItem.top) + szXY.cy;
+        right = left + cx;
+        bottom = top + cy;
         POINT ptPos = pControl->GetFloatPosition();
         if (ptPos.x != 0 && szXY.cx == 0) {
-            rcCtrl.left = m_rcItem.left + ptPos.x * W / 100;
-            rcCtrl.right = rcCtrl.left + sz.cx;
+            left = m_rcItem.left + static_cast<Wide>(ptPos.x) * W / 100;
+            right = left + cx;
         }
         if (ptPos.y != 0 && szXY.cy == 0) {
-            rcCtrl.top = m_rcItem.top + ptPos.y * H / 100;
-            rcCtrl.bottom = rcCtrl.top + sz.cy;
+            top = m_rcItem.top + static_cast<Wide>(ptPos.y) * H / 100;
+            bottom = top + cy;
         }
-        if (pControl->GetFixedWidthPercent() != 0 && sz.cx == 0)
-            rcCtrl.right = rcCtrl.left + pControl->GetFixedWidthPercent() * W / 100;
-        if (pControl->GetFixedHeightPercent() != 0 && sz.cy == 0)
-            rcCtrl.bottom = rcCtrl.top + pControl->GetFixedHeightPercent() * H / 100;
+        if (pControl->GetFixedWidthPercent() != 0 && cx == 0)
+            right = left + static_cast<Wide>(pControl->GetFixedWidthPercent()) * W / 100;
+        if (pControl->GetFixedHeightPercent() != 0 && cy == 0)
+            bottom = top + static_cast<Wide>(pControl->GetFixedHeightPercent()) * H / 100;
     }
-    pControl->SetPos(rcCtrl, false);
+    pControl->SetPos(RECT{ToInt(left), ToInt(top), ToInt(right), ToInt(bottom)}, false);
+}
+
+void CContainerUI::DoEvent(TEventUI& event) {
+    if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+        if (m_pParent != nullptr)
+            m_pParent->DoEvent(event);
+        else
+            CControlUI::DoEvent(event);
+        return;
+    }
+    if (event.Type == UIEVENT_SETFOCUS) {
+        m_bFocused = true;
+        return;
+    }
+    if (event.Type == UIEVENT_KILLFOCUS) {
+        m_bFocused = false;
+        return;
+    }
+    CControlUI::DoEvent(event);
+}
+
+bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
+    RECT rcTemp = {};
+    if (!Intersect(rcTemp, rcPaint, m_rcItem)) return true;
+
+    CRenderClip clip;
+    CRenderClip::GenerateClip(hDC, rcTemp, clip);
+    CControlUI::DoPaint(hDC, rcPaint, pStopControl);
+    if (m_items.IsEmpty()) return true;
+
+    const RECT rcInset = GetInset();
+    RECT rc = {ToInt(static_cast<long long>(m_rcItem.left) + rcInset.left),
+               ToInt(static_cast<long long>(m_rcItem.top) + rcInset.top),
+               ToInt(static_cast<long long>(m_rcItem.right) - rcInset.right),
+               ToInt(static_cast<long long>(m_rcItem.bottom) - rcInset.bottom)};
+
+    if (!Intersect(rcTemp, rcPaint, rc)) {
+        // Only floating children can reach into the inset.
+        for (int it = 0; it < m_items.GetSize(); it++) {
+            CControlUI* pControl = static_cast<CControlUI*>(m_items[it]);
+            if (pControl == pStopControl) return false;
+            if (!pControl->IsVisible()) continue;
+            if (!Intersect(rcTemp, rcPaint, pControl->GetPos())) continue;
+            if (!pControl->IsFloat()) continue;
+            if (!Intersect(rcTemp, m_rcItem, pControl->GetPos())) continue;
+            if (!pControl->Paint(hDC, rcPaint, pStopControl)) return false;
+        }
+        return true;
+    }
+
+    CRenderClip childClip;
+    CRenderClip::GenerateClip(hDC, rcTemp, childClip);
+    for (int it = 0; it < m_items.GetSize(); it++) {
+        CControlUI* pControl = static_cast<CControlUI*>(m_items[it]);
+        if (pControl == pStopControl) return false;
+        if (!pControl->IsVisible()) continue;
+        if (!Intersect(rcTemp, rcPaint, pControl->GetPos())) continue;
+        if (pControl->IsFloat()) {
+            if (!Intersect(rcTemp, m_rcItem, pControl->GetPos())) continue;
+            CRenderClip::UseOldClipBegin(hDC, childClip);
+            const bool bContinue = pControl->Paint(hDC, rcPaint, pStopControl);
+            CRenderClip::UseOldClipEnd(hDC, childClip);
+            if (!bContinue) return false;
+        } else {
+            if (!Intersect(rcTemp, rc, pControl->GetPos())) continue;
+            if (!pControl->Paint(hDC, rcPaint, pStopControl)) return false;
+        }
+    }
+    return true;
+}
+
+CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrSubControlName) {
+    if (m_pManager == nullptr) return nullptr;
+    return m_pManager->FindSubControlByName(this, pstrSubControlName);
+}
+
+CUIString CContainerUI::GetSubControlText(LPCTSTR pstrSubControlName) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    return pSubControl != nullptr ? pSubControl->GetText() : CUIString();
+}
+
+bool CContainerUI::SetSubControlText(LPCTSTR pstrSubControlName, LPCTSTR pstrText) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    if (pSubControl == nullptr) return false;
+    pSubControl->SetText(pstrText);
+    return true;
+}
+
+CUIString CContainerUI::GetSubControlUserData(LPCTSTR pstrSubControlName) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    return pSubControl != nullptr ? pSubControl->GetUserData() : CUIString();
+}
+
+bool CContainerUI::SetSubControlUserData(LPCTSTR pstrSubControlName, LPCTSTR pstrText) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    if (pSubControl == nullptr) return false;
+    pSubControl->SetUserData(pstrText);
+    return true;
+}
+
+int CContainerUI::GetSubControlFixedHeight(LPCTSTR pstrSubControlName) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    return pSubControl != nullptr ? pSubControl->GetFixedHeight() : -1;
+}
+
+bool CContainerUI::SetSubControlFixedHeight(LPCTSTR pstrSubControlName, int cy) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    if (pSubControl == nullptr) return false;
+    pSubControl->SetFixedHeight(cy);
+    return true;
+}
+
+int CContainerUI::GetSubControlFixedWdith(LPCTSTR pstrSubControlName) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    return pSubControl != nullptr ? pSubControl->GetFixedWidth() : -1;
+}
+
+bool CContainerUI::SetSubControlFixedWdith(LPCTSTR pstrSubControlName, int cx) {
+    CControlUI* pSubControl = FindSubControl(pstrSubControlName);
+    if (pSubControl == nullptr) return false;
+    pSubControl->SetFixedWidth(cx);
+    return true;
 }

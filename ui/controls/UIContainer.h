@@ -51,8 +51,10 @@ public:
     void SetEnabled(bool bEnabled = true) override;
     void SetMouseEnabled(bool bEnable = true) override;
     CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) override;
+    void DoEvent(TEventUI& event) override;
     void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
     SIZE EstimateSize(SIZE szAvailable) override;
+    bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
 
     virtual RECT GetInset() const;
     virtual void SetInset(RECT rcInset);
@@ -70,6 +72,18 @@ public:
     virtual void SetMouseChildEnabled(bool bEnable = true);
     virtual int FindSelectable(int iIndex, bool bForward = true) const;
 
+    // Named descendants through the manager (names compared ignoring case). Getters give "" or
+    // -1 and setters false when the name is not found.
+    CControlUI* FindSubControl(LPCTSTR pstrSubControlName);
+    CUIString GetSubControlText(LPCTSTR pstrSubControlName);
+    bool SetSubControlText(LPCTSTR pstrSubControlName, LPCTSTR pstrText);
+    CUIString GetSubControlUserData(LPCTSTR pstrSubControlName);
+    bool SetSubControlUserData(LPCTSTR pstrSubControlName, LPCTSTR pstrText);
+    int GetSubControlFixedHeight(LPCTSTR pstrSubControlName);
+    bool SetSubControlFixedHeight(LPCTSTR pstrSubControlName, int cy);
+    int GetSubControlFixedWdith(LPCTSTR pstrSubControlName);
+    bool SetSubControlFixedWdith(LPCTSTR pstrSubControlName, int cx);
+
 protected:
     virtual void SetFloatPos(int iIndex);
     // The plain container's rectangle for one child: the client area clamped to the
@@ -77,6 +91,15 @@ protected:
     RECT CalcPosRect(CControlUI* pControl, const RECT& rc) const;
     // Hands a removed child to the manager's delayed clean-up, or deletes it.
     void DestroyChild(CControlUI* pControl);
+    // The client rectangle: the item rectangle less the inset, computed wide and clamped.
+    RECT InsetRect() const;
+    // One pass of the linear layouts along one axis (vertical: the children form a column).
+    // With pTarget null every child is placed; otherwise nothing moves and the rectangle
+    // pTarget would get is reported (false when it is not a placed child).
+    bool LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut);
+    // Separator dragging of the linear layouts; true when the event was the separator's.
+    bool SeparatorEvent(bool bVertical, TEventUI& event, int iSep, UINT& uState, POINT& ptLast, RECT& rcNew,
+                        bool bImmMode);
 
     CStdPtrArray m_items;
     RECT m_rcInset;

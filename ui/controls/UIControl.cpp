@@ -102,6 +102,7 @@ CControlUI::CControlUI()
 CControlUI::~CControlUI() {
     if (OnDestroy) OnDestroy(this);
     RemoveAllCustomAttribute();
+    if (m_pManager != nullptr) m_pManager->ReapObjects(this);
 }
 
 CControlUI* CControlUI::CreateControl() {
@@ -545,11 +546,13 @@ void CControlUI::SetVisible(bool bVisible) {
     bool v = IsVisible();
     m_bVisible = bVisible;
     m_bFocused = false;
+    if (!bVisible && m_pManager != nullptr && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
     if (IsVisible() != v) NeedParentUpdate();
 }
 
 void CControlUI::SetInternVisible(bool bVisible) {
     m_bInternVisible = bVisible;
+    if (!bVisible && m_pManager != nullptr && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
 }
 
 bool CControlUI::IsEnabled() const {
@@ -620,7 +623,7 @@ void CControlUI::Init() {
 void CControlUI::DoInit() {}
 
 SIZE CControlUI::EstimateSize(SIZE szAvailable) {
-    if (!m_bPaneVisible) return m_szAnimationCurrent;
+    if (m_nPaneAnimation != 0 || !m_bPaneVisible) return m_szAnimationCurrent;
     return SIZE{GetFixedWidth(), GetFixedHeight()};
 }
 

@@ -142,6 +142,7 @@ public:
     virtual bool IsKeyboardEnabled() const;
     virtual void SetKeyboardEnabled(bool bEnable = true);
     virtual bool IsFocused() const;
+    virtual void SetFocus();
     virtual bool IsFloat() const;
     virtual void SetFloat(bool bFloat = true);
     virtual bool IsHot() const;
@@ -152,9 +153,29 @@ public:
     virtual void Init();
     virtual void DoInit();
 
+    // Listeners of OnEvent see the event first; DoEvent runs unless one of them returns false.
+    virtual void Event(TEventUI& event);
+    virtual void DoEvent(TEventUI& event);
+
     virtual void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
     virtual SIZE EstimateSize(SIZE szAvailable);
 
+    // False once the stop control is reached: painting ends there.
+    virtual bool Paint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl);
+    virtual bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl);
+    virtual void PaintBkColor(HDC hDC);
+    virtual void PaintBkImage(HDC hDC);
+    virtual void PaintStatusImage(HDC hDC);
+    virtual void PaintForeColor(HDC hDC);
+    virtual void PaintForeImage(HDC hDC);
+    virtual void PaintText(HDC hDC);
+    virtual void PaintBorder(HDC hDC);
+    virtual void DoPostPaint(HDC hDC, const RECT& rcPaint);
+
+    virtual bool OnEnableResponseDefaultKeyEvent(WPARAM wParam);
+    // Shows or hides the control by growing or shrinking it over a few frames; only with a
+    // scale animation ("scalevertical", "scalehorizontal", "scalesize").
+    virtual void SetPaneVisible(bool bVisible);
     virtual bool IsPaneVisible() const;
     virtual void SetAnimation(int nAnimation);
     virtual int GetAnimation() const;
@@ -165,6 +186,14 @@ public:
 
     // Non-virtual operations
     CControlUI* ApplyAttributeList(LPCTSTR pstrList);
+
+    // Control timers run on the window's native timers; false without a manager.
+    bool SetTimer(UINT nTimerID, UINT nElapse);
+    void KillTimer(UINT nTimerID);
+    bool DrawImage(HDC hDC, LPCTSTR pStrImage, LPCTSTR pStrModify = nullptr);
+    DWORD GetAdjustColor(DWORD dwColor) const;
+    // Whether the pane animation (9990 showing, 9991 hiding) is running.
+    bool IsAnimationRunning(int nAnimationID) const;
 
     CUIString GetVirtualWnd() const;
     void SetVirtualWnd(LPCTSTR pstrValue);
@@ -308,6 +337,10 @@ protected:
     SIZE m_szAnimationCurrent;
     int m_nRefCount;
     CControlUI* m_pExtraParent;
+    // The running pane animation (0 none) and its frame.
+    int m_nPaneAnimation = 0;
+    int m_nPaneFrame = 0;
+    void OnPaneAnimationStep();
     // Depth of style and attribute-list application; a style that names itself
     // (directly or through others) would otherwise recurse without end.
     int m_nApplyDepth;

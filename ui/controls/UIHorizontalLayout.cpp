@@ -3,17 +3,13 @@
 #include <cwchar>
 
 #include "ui/controls/UIAttributeValue.h"
+#include "ui/core/UIManager.h"
+#include "ui/render/UIRender.h"
 
 namespace {
 
 // State bit of a separator drag in progress.
 const UINT kStateCaptured = 0x40;
-
-int ClampSize(int v, int lo, int hi) {
-    if (v < lo) v = lo;
-    if (v > hi) v = hi;
-    return v;
-}
 
 } // namespace
 
@@ -43,6 +39,10 @@ int CHorizontalLayoutUI::GetSepWidth() const {
 }
 
 void CHorizontalLayoutUI::SetSepImmMode(bool bImmediately) {
+    if (m_bImmMode == bImmediately) return;
+    // A drag in progress stops drawing its preview thumb.
+    if ((m_uButtonState & kStateCaptured) != 0 && !m_bImmMode && m_pManager != nullptr)
+        m_pManager->RemovePostPaint(this);
     m_bImmMode = bImmediately;
 }
 
@@ -70,135 +70,24 @@ RECT CHorizontalLayoutUI::GetThumbRect(bool bUseNew) const {
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
-    Layout(nullptr, nullptr);
+    LinearLayout(false, nullptr, nullptr);
 }
 
 bool CHorizontalLayoutUI::CalcPos(CControlUI* pChildControl, RECT& rc) {
     if (pChildControl == nullptr) return false;
-    return Layout(pChildControl, &rc);
+    return LinearLayout(false, pChildControl, &rc);
 }
 
-bool CHorizontalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut) {
-    RECT rc = m_rcItem;
-    const RECT rcInset = GetInset();
-    rc.left += rcInset.left;
-    rc.top += rcInset.top;
-    rc.right -= rcInset.right;
-    rc.bottom -= rcInset.bottom;
-    if (m_items.IsEmpty()) return false;
+void CHorizontalLayoutUI::DoEvent(TEventUI& event) {
+    if (m_iSepWidth != 0 &&
+        SeparatorEvent(false, event, GetSepWidth(), m_uButtonState, m_ptLastMouse, m_rcNewPos, m_bImmMode))
+        return;
+    CContainerUI::DoEvent(event);
+}
 
-    const SIZE szAvailable{rc.right - rc.left, rc.bottom - rc.top};
-    const int gap = m_iChildPadding;
-
-    // Measuring pass: the fixed widths and the number of children that share the rest.
-    int nAdjustables = 0;
-    int cxFixed = 0;
-    int nEstimateNum = 0;
-    for (int it = 0; it < m_items.GetSize(); it++) {
-        CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
-        if (!pControl->IsVisible() || pControl->IsFloat()) continue;
-        const RECT pad = pControl->GetPadding();
-        const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH =
-            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
-        SIZE szLimit{szAvailable.cx, szAvailable.cy - pad.top - pad.bottom};
-        if (szLimit.cx > maxW) szLimit.cx = maxW;
-        if (szLimit.cy > maxH) szLimit.cy = maxH;
-        SIZE sz = pControl->EstimateSize(szLimit);
-        if (sz.cx == 0 && pControl->GetFixedWidthPercent() > 0)
-            sz.cx = pControl->GetFixedWidthPercent() * szAvailable.cx / 100;
-        if (sz.cx == 0)
-            nAdjustables++;
-        else
-            sz.cx = ClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
-        cxFixed += pad.left + sz.cx + pad.right;
-        nEstimateNum++;
+void CHorizontalLayoutUI::DoPostPaint(HDC hDC, const RECT& rcPaint) {
+    if ((m_uButtonState & kStateCaptured) != 0 && !m_bImmMode) {
+        RECT rcSeparator = GetThumbRect(true);
+        CRenderEngine::DrawColor(hDC, rcSeparator, 0xAA000000);
     }
-    cxFixed += (nEstimateNum - 1) * gap;
-
-    int cxExpand = 0;
-    if (nAdjustables > 0) {
-        cxExpand = (szAvailable.cx - cxFixed) / nAdjustables;
-        if (cxExpand < 0) cxExpand = 0;
-    }
-
-    int iPosX = rc.left;
-    if (nAdjustables == 0) {
-        if (m_iChildAlign == UIALIGN_CENTER)
-            iPosX += (szAvailable.cx - cxFixed) / 2;
-        else if (m_iChildAlign == UIALIGN_RIGHT)
-            iPosX += szAvailable.cx - cxFixed;
-    }
-
-    // Placing pass: the last adjustable child absorbs the division remainder.
-    int iEstimate = 0;
-    int iAdjustable = 0;
-    int cxFixedRemaining = cxFixed;
-    int szRemaining = szAvailable.cx;
-    for (int it = 0; it < m_items.GetSize(); it++) {
-        CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
-        if (!pControl->IsVisible()) continue;
-        if (pControl->IsFloat()) {
-            if (pTarget == nullptr) SetFloatPos(it);
-            continue;
-        }
-        iEstimate++;
-        const RECT pad = pControl->GetPadding();
-        szRemaining -= pad.left;
-        const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH =
-            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
-        SIZE szLimit{szRemaining, szAvailable.cy - pad.top - pad.bottom};
-        if (szLimit.cx > maxW) szLimit.cx = maxW;
-        if (szLimit.cy > maxH) szLimit.cy = maxH;
-        cxFixedRemaining -= pad.left + pad.right;
-        if (iEstimate > 1) cxFixedRemaining -= gap;
-
-        SIZE sz = pControl->EstimateSize(szLimit);
-        if (sz.cx == 0 && pControl->GetFixedWidthPercent() > 0)
-            sz.cx = pControl->GetFixedWidthPercent() * szAvailable.cx / 100;
-        if (sz.cx == 0) {
-            iAdjustable++;
-            sz.cx = cxExpand;
-            if (iAdjustable == nAdjustables) {
-                sz.cx = szRemaining - pad.right - cxFixedRemaining;
-                if (sz.cx < 0) sz.cx = 0;
-            }
-            sz.cx = ClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
-        } else {
-            sz.cx = ClampSize(sz.cx, pControl->GetMinWidth(), pControl->GetMaxWidth());
-            cxFixedRemaining -= sz.cx;
-        }
-
-        if (sz.cy == 0 && pControl->GetFixedHeight() == 0 && pControl->GetFixedHeightPercent() > 0)
-            sz.cy = pControl->GetFixedHeightPercent() * szAvailable.cy / 100;
-        if (sz.cy == 0) sz.cy = szAvailable.cy - pad.top - pad.bottom;
-        if (sz.cy < 0) sz.cy = 0;
-        if (sz.cy > szLimit.cy) sz.cy = szLimit.cy;
-        if (sz.cy < pControl->GetMinHeight()) sz.cy = pControl->GetMinHeight();
-
-        RECT rcCtrl{iPosX + pad.left, 0, iPosX + pad.left + sz.cx, 0};
-        if (m_iChildVAlign == UIALIGN_VCENTER) {
-            const int iPosY = (rc.bottom + rc.top) / 2;
-            rcCtrl.top = iPosY - sz.cy / 2;
-            rcCtrl.bottom = rcCtrl.top + sz.cy;
-        } else if (m_iChildVAlign == UIALIGN_BOTTOM) {
-            rcCtrl.top = rc.bottom - sz.cy - pad.bottom;
-            rcCtrl.bottom = rc.bottom - pad.bottom;
-        } else {
-            rcCtrl.top = rc.top + pad.top;
-            rcCtrl.bottom = rcCtrl.top + sz.cy;
-        }
-
-        if (pTarget == nullptr) {
-            pControl->SetPos(rcCtrl, false);
-        } else if (pTarget == pControl) {
-            *pOut = rcCtrl;
-            return true;
-        }
-
-        iPosX += pad.left + sz.cx + pad.right + gap;
-        szRemaining -= sz.cx + pad.right + gap;
-    }
-    return false;
 }

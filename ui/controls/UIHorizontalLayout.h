@@ -20,12 +20,12 @@ public:
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     bool CalcPos(CControlUI* pChildControl, RECT& rc) override;
 
+    void DoEvent(TEventUI& event) override;
+    void DoPostPaint(HDC hDC, const RECT& rcPaint) override;
+
     RECT GetThumbRect(bool bUseNew = false) const;
 
 protected:
-    // One layout pass over the item rectangle; see CVerticalLayoutUI::Layout.
-    bool Layout(CControlUI* pTarget, RECT* pOut);
-
     int m_iSepWidth;
     UINT m_uButtonState;
     POINT m_ptLastMouse;

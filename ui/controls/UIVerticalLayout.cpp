@@ -3,17 +3,13 @@
 #include <cwchar>
 
 #include "ui/controls/UIAttributeValue.h"
+#include "ui/core/UIManager.h"
+#include "ui/render/UIRender.h"
 
 namespace {
 
 // State bit of a separator drag in progress.
 const UINT kStateCaptured = 0x40;
-
-int ClampSize(int v, int lo, int hi) {
-    if (v < lo) v = lo;
-    if (v > hi) v = hi;
-    return v;
-}
 
 } // namespace
 
@@ -43,6 +39,10 @@ int CVerticalLayoutUI::GetSepHeight() const {
 }
 
 void CVerticalLayoutUI::SetSepImmMode(bool bImmediately) {
+    if (m_bImmMode == bImmediately) return;
+    // A drag in progress stops drawing its preview thumb.
+    if ((m_uButtonState & kStateCaptured) != 0 && !m_bImmMode && m_pManager != nullptr)
+        m_pManager->RemovePostPaint(this);
     m_bImmMode = bImmediately;
 }
 
@@ -70,135 +70,24 @@ RECT CVerticalLayoutUI::GetThumbRect(bool bUseNew) const {
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
-    Layout(nullptr, nullptr);
+    LinearLayout(true, nullptr, nullptr);
 }
 
 bool CVerticalLayoutUI::CalcPos(CControlUI* pChildControl, RECT& rc) {
     if (pChildControl == nullptr) return false;
-    return Layout(pChildControl, &rc);
+    return LinearLayout(true, pChildControl, &rc);
 }
 
-bool CVerticalLayoutUI::Layout(CControlUI* pTarget, RECT* pOut) {
-    RECT rc = m_rcItem;
-    const RECT rcInset = GetInset();
-    rc.left += rcInset.left;
-    rc.top += rcInset.top;
-    rc.right -= rcInset.right;
-    rc.bottom -= rcInset.bottom;
-    if (m_items.IsEmpty()) return false;
+void CVerticalLayoutUI::DoEvent(TEventUI& event) {
+    if (m_iSepHeight != 0 &&
+        SeparatorEvent(true, event, GetSepHeight(), m_uButtonState, m_ptLastMouse, m_rcNewPos, m_bImmMode))
+        return;
+    CContainerUI::DoEvent(event);
+}
 
-    const SIZE szAvailable{rc.right - rc.left, rc.bottom - rc.top};
-    const int gap = m_iChildPadding;
-
-    // Measuring pass: the fixed heights and the number of children that share the rest.
-    int nAdjustables = 0;
-    int cyFixed = 0;
-    int nEstimateNum = 0;
-    for (int it = 0; it < m_items.GetSize(); it++) {
-        CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
-        if (!pControl->IsVisible() || pControl->IsFloat()) continue;
-        const RECT pad = pControl->GetPadding();
-        const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH =
-            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
-        SIZE szLimit{szAvailable.cx - pad.left - pad.right, szAvailable.cy};
-        if (szLimit.cx > maxW) szLimit.cx = maxW;
-        if (szLimit.cy > maxH) szLimit.cy = maxH;
-        SIZE sz = pControl->EstimateSize(szLimit);
-        if (sz.cy == 0 && pControl->GetFixedHeightPercent() > 0)
-            sz.cy = pControl->GetFixedHeightPercent() * szAvailable.cy / 100;
-        if (sz.cy == 0)
-            nAdjustables++;
-        else
-            sz.cy = ClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
-        cyFixed += pad.top + sz.cy + pad.bottom;
-        nEstimateNum++;
+void CVerticalLayoutUI::DoPostPaint(HDC hDC, const RECT& rcPaint) {
+    if ((m_uButtonState & kStateCaptured) != 0 && !m_bImmMode) {
+        RECT rcSeparator = GetThumbRect(true);
+        CRenderEngine::DrawColor(hDC, rcSeparator, 0xAA000000);
     }
-    cyFixed += (nEstimateNum - 1) * gap;
-
-    int cyExpand = 0;
-    if (nAdjustables > 0) {
-        cyExpand = (szAvailable.cy - cyFixed) / nAdjustables;
-        if (cyExpand < 0) cyExpand = 0;
-    }
-
-    int iPosY = rc.top;
-    if (nAdjustables == 0) {
-        if (m_iChildVAlign == UIALIGN_VCENTER)
-            iPosY += (szAvailable.cy - cyFixed) / 2;
-        else if (m_iChildVAlign == UIALIGN_BOTTOM)
-            iPosY += szAvailable.cy - cyFixed;
-    }
-
-    // Placing pass: the last adjustable child absorbs the division remainder.
-    int iEstimate = 0;
-    int iAdjustable = 0;
-    int cyFixedRemaining = cyFixed;
-    int szRemaining = szAvailable.cy;
-    for (int it = 0; it < m_items.GetSize(); it++) {
-        CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
-        if (!pControl->IsVisible()) continue;
-        if (pControl->IsFloat()) {
-            if (pTarget == nullptr) SetFloatPos(it);
-            continue;
-        }
-        iEstimate++;
-        const RECT pad = pControl->GetPadding();
-        szRemaining -= pad.top;
-        const int maxW = pControl->GetFixedWidth() > 0 ? pControl->GetFixedWidth() : pControl->GetMaxWidth();
-        const int maxH =
-            pControl->GetFixedHeight() > 0 ? pControl->GetFixedHeight() : pControl->GetMaxHeight();
-        SIZE szLimit{szAvailable.cx - pad.left - pad.right, szRemaining};
-        if (szLimit.cx > maxW) szLimit.cx = maxW;
-        if (szLimit.cy > maxH) szLimit.cy = maxH;
-        cyFixedRemaining -= pad.top + pad.bottom;
-        if (iEstimate > 1) cyFixedRemaining -= gap;
-
-        SIZE sz = pControl->EstimateSize(szLimit);
-        if (sz.cy == 0 && pControl->GetFixedHeightPercent() > 0)
-            sz.cy = pControl->GetFixedHeightPercent() * szAvailable.cy / 100;
-        if (sz.cy == 0) {
-            iAdjustable++;
-            sz.cy = cyExpand;
-            if (iAdjustable == nAdjustables) {
-                sz.cy = szRemaining - pad.bottom - cyFixedRemaining;
-                if (sz.cy < 0) sz.cy = 0;
-            }
-            sz.cy = ClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
-        } else {
-            sz.cy = ClampSize(sz.cy, pControl->GetMinHeight(), pControl->GetMaxHeight());
-            cyFixedRemaining -= sz.cy;
-        }
-
-        if (sz.cx < 0) sz.cx = 0;
-        if (sz.cx == 0 && pControl->GetFixedWidth() == 0 && pControl->GetFixedWidthPercent() > 0)
-            sz.cx = pControl->GetFixedWidthPercent() * szAvailable.cx / 100;
-        if (sz.cx == 0) sz.cx = szAvailable.cx - pad.left - pad.right;
-        if (sz.cx > szLimit.cx) sz.cx = szLimit.cx;
-        if (sz.cx < pControl->GetMinWidth()) sz.cx = pControl->GetMinWidth();
-
-        RECT rcCtrl{0, iPosY + pad.top, 0, iPosY + pad.top + sz.cy};
-        if (m_iChildAlign == UIALIGN_CENTER) {
-            const int iPosX = (rc.right + rc.left) / 2;
-            rcCtrl.left = iPosX - sz.cx / 2;
-            rcCtrl.right = rcCtrl.left + sz.cx;
-        } else if (m_iChildAlign == UIALIGN_RIGHT) {
-            rcCtrl.left = rc.right - sz.cx - pad.right;
-            rcCtrl.right = rc.right - pad.right;
-        } else {
-            rcCtrl.left = rc.left + pad.left;
-            rcCtrl.right = rcCtrl.left + sz.cx;
-        }
-
-        if (pTarget == nullptr) {
-            pControl->SetPos(rcCtrl, false);
-        } else if (pTarget == pControl) {
-            *pOut = rcCtrl;
-            return true;
-        }
-
-        iPosY += pad.top + sz.cy + pad.bottom + gap;
-        szRemaining -= sz.cy + pad.bottom + gap;
-    }
-    return false;
 }

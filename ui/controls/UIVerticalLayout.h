@@ -20,14 +20,12 @@ public:
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     bool CalcPos(CControlUI* pChildControl, RECT& rc) override;
 
+    void DoEvent(TEventUI& event) override;
+    void DoPostPaint(HDC hDC, const RECT& rcPaint) override;
+
     RECT GetThumbRect(bool bUseNew = false) const;
 
 protected:
-    // One layout pass over the item rectangle. With pTarget null every child is
-    // placed; otherwise nothing moves and the rectangle pTarget would get is
-    // reported (false when pTarget is not a placed child).
-    bool Layout(CControlUI* pTarget, RECT* pOut);
-
     int m_iSepHeight;
     UINT m_uButtonState;
     POINT m_ptLastMouse;

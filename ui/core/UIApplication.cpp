@@ -1,5 +1,7 @@
 #include "ui/core/UIApplication.h"
 
+#include "ui/core/UIWindow.h"
+
 #include "ui/core/UIManager.h"
 #include "ui/markup/UIResourceManager.h"
 
@@ -118,7 +120,16 @@ void CUIApplication::InitResource() {
     }
 }
 
+void CUIApplication::Run() {
+    if (m_pMainWnd != nullptr) m_pMainWnd->m_pApplication = this;
+    CPaintManagerUI::MessageLoop();
+}
+
 int CUIApplication::ExitInstance() {
+    if (m_pMainWnd != nullptr) {
+        delete m_pMainWnd;
+        m_pMainWnd = nullptr;
+    }
     if (m_hMutex != nullptr) {
         ::CloseHandle(m_hMutex);
         m_hMutex = nullptr;

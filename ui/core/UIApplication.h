@@ -5,6 +5,8 @@
 #include "ui/core/UIUtils.h"
 #include "ui/platform/win32.h"
 
+class CUIFrameWnd;
+
 class CUIApplication {
 public:
     // Becomes the object UIGetApp returns.
@@ -25,9 +27,13 @@ public:
     // COM, OLE, the framework's instance and skin, then the single-instance check: false when
     // COM cannot start or another process holds the instance name (it is asked to show itself).
     virtual bool InitInstance(HINSTANCE hInstance);
+    // Tells the main window its application, then runs the message loop until WM_QUIT.
+    virtual void Run();
 
     // No name or an empty name: false, nothing stored.
     bool SetSingleApplication(bool bSingle, LPCTSTR pstrName);
+    // The main window the program created; the application deletes it in ExitInstance.
+    CUIFrameWnd* GetMainWnd() const { return m_pMainWnd; }
     LPCTSTR GetAppName() const { return m_strAppName; }
     void SetAppName(LPCTSTR pstrName) { m_strAppName = pstrName; }
     CUIString GetAppPath() const { return m_strAppPath; }
@@ -41,6 +47,7 @@ protected:
     // Registers the skin with the paint manager's resource settings by the resource type.
     virtual void InitResource();
 
+    CUIFrameWnd* m_pMainWnd = nullptr;
     HINSTANCE m_hInstance;
     CUIString m_strAppPath;
     CUIString m_strAppName;

@@ -142,6 +142,13 @@ public:
     virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
 };
 
+// Keyboard accelerators: 0 (S_OK) means the message was translated and is not dispatched.
+class ITranslateAccelerator {
+public:
+    virtual ~ITranslateAccelerator() = default;
+    virtual LRESULT TranslateAcceleratorW(MSG* pMsg) = 0;
+};
+
 /////////////////////////////////////////////////////////////////////////////////////
 // Message maps
 

@@ -1,5 +1,7 @@
 #include "ui/core/UIFrmBase.h"
 
+#include "ui/core/UIManager.h"
+
 #include "ui/controls/UIControl.h"
 
 // Entries for any sender; handlers are virtual, so a window overrides them directly.
@@ -70,4 +72,9 @@ bool CUIFrmBase::IsClass(const TNotifyUI& msg, LPCTSTR pstrClass) const {
 
 bool CUIFrmBase::IsInterface(const TNotifyUI& msg, LPCTSTR pstrName) const {
     return msg.pSender != nullptr && pstrName != nullptr && msg.pSender->GetInterface(pstrName) != nullptr;
+}
+
+CControlUI* CUIFrmBase::FindControl(LPCTSTR pstrName) const {
+    CPaintManagerUI* pManager = GetManager();
+    return pManager != nullptr ? pManager->FindControl(pstrName) : nullptr;
 }

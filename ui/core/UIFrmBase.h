@@ -6,7 +6,13 @@
 #include "ui/platform/win32.h"
 
 class CPaintManagerUI;
-struct MenuCmd;   // a context menu's command record
+// A context menu's command record; the frame window that receives it frees it.
+struct MenuCmd {
+    CUIString sName;
+    CUIString sUserData;
+    CUIString sText;
+    bool bChecked = false;
+};
 class CMenuCmdUI; // a context menu's command-state query
 
 class CUIFrmBase : public CNotifyPump {
@@ -66,6 +72,9 @@ public:
     virtual bool OnMenuUpdateCommandUI(CMenuCmdUI* cmdUI) { return false; }
     // Asked first for every message the frame window did not handle itself.
     virtual bool OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) { return false; }
+
+    // The control of that name in this window (the paint manager's name index).
+    CControlUI* FindControl(LPCTSTR pstrName) const;
 
     // Tests on the sender of a notification.
     bool IsControl(const TNotifyUI& msg, const CControlUI* pControl) const;

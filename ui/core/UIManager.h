@@ -9,6 +9,7 @@
 
 class CControlUI;
 class ZipArchive;
+struct tagTDrawInfo;
 
 // ---- resource registries ----
 
@@ -255,11 +256,111 @@ public:
     // Loads a module and adds its exported "CreateControl" to the plug-in creators.
     static bool LoadPlugin(LPCTSTR pstrModuleName);
 
-    // Layout and repaint requests from controls.
+    // ---- window, input, events and notifications ----
+    // Binds the manager to its window; re-initialising for another window drops the window's
+    // own registries first.
+    void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
+    LPCTSTR GetName() const;
+    CControlUI* GetRoot() const;
+    bool AttachDialog(CControlUI* pControl);
+    bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
+    // Drops every reference the manager holds to a control that leaves it.
+    void ReapObjects(CControlUI* pControl);
+
+    // The message loop and the pre-translation through every manager's filters.
+    static void MessageLoop();
+    static bool TranslateMessage(const LPMSG pMsg);
+    bool TranslateAcceleratorW(LPMSG pMsg);
+    bool PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    static CPaintManagerUI* GetPaintManager(LPCTSTR pstrName);
+    static CStdPtrArray* GetPaintManagers();
+
+    CControlUI* GetFocus() const;
+    void SetFocus(CControlUI* pControl);
+    void SetFocusNeeded(CControlUI* pControl);
+    bool SetNextTabControl(bool bForward = true);
+    // The control that last lost the focus, while it is still enabled and visible.
+    CControlUI* GetLastFocus() const;
+    void SetCapture();
+    void ReleaseCapture();
+    bool IsCaptured() const;
+    int GetHoverTime() const;
+    void SetHoverTime(int iTime);
+    bool IsNoActivate() const;
+    void SetNoActivate(bool bNoActivate);
+    bool AddMouseLeaveNeeded(CControlUI* pControl);
+    bool RemoveMouseLeaveNeeded(CControlUI* pControl);
+    HWND GetTooltipWindow() const;
+
+    // Control timers on native timers of the paint window.
+    bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
+    bool KillTimer(CControlUI* pControl, UINT nTimerID);
+    void KillTimer(CControlUI* pControl);
+    void RemoveAllTimers();
+
+    bool AddNotifier(INotifyUI* pControl);
+    bool RemoveNotifier(INotifyUI* pControl);
+    // Asynchronous notifications may be sent from any thread; they are delivered on the
+    // window's thread when it handles the posted drain message.
+    void SendNotify(TNotifyUI& Msg, bool bAsync = false);
+    void SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam = 0, LPARAM lParam = 0,
+                    bool bAsync = false);
+    void UsedVirtualWnd(bool bUsed);
+
+    bool AddPreMessageFilter(IMessageFilterUI* pFilter);
+    bool RemovePreMessageFilter(IMessageFilterUI* pFilter);
+    bool AddMessageFilter(IMessageFilterUI* pFilter);
+    bool RemoveMessageFilter(IMessageFilterUI* pFilter);
+    bool AddTranslateAccelerator(ITranslateAccelerator* pTranslateAccelerator);
+    bool RemoveTranslateAccelerator(ITranslateAccelerator* pTranslateAccelerator);
+
+    bool AddOptionGroup(LPCTSTR pStrGroupName, CControlUI* pControl);
+    CStdPtrArray* GetOptionGroup(LPCTSTR pStrGroupName);
+    void RemoveOptionGroup(LPCTSTR pStrGroupName, CControlUI* pControl);
+    void RemoveAllOptionGroups();
+
+    CControlUI* FindControl(POINT pt) const;
+    CControlUI* FindControl(LPCTSTR pstrName) const;
+    CControlUI* FindSubControlByPoint(CControlUI* pParent, POINT pt) const;
+    CControlUI* FindSubControlByName(CControlUI* pParent, LPCTSTR pstrName) const;
+    CControlUI* FindSubControlByClass(CControlUI* pParent, LPCTSTR pstrClass, int iIndex = 0);
+    CStdPtrArray* FindSubControlsByClass(CControlUI* pParent, LPCTSTR pstrClass);
+    CStdPtrArray* GetFoundControls();
+
+    // ---- painting ----
+    void Invalidate();
     bool IsUpdateNeeded() const;
     void NeedUpdate();
     void Invalidate(RECT& rcItem);
-    // Controls removed at run time; deleted later, never from inside their own call chain.
+    void LockUpdate(bool bLock);
+    bool IsLockUpdate() const;
+    void SetPainting(bool bIsPainting);
+    bool IsPainting() const;
+    HDC GetPaintDC() const;
+    SIZE GetClientSize() const;
+    bool AddPostPaint(CControlUI* pControl);
+    bool RemovePostPaint(CControlUI* pControl);
+    bool SetPostPaintIndex(CControlUI* pControl, int iIndex);
+    bool IsPostPaint(CControlUI* pControl) const;
+    int GetPostPaintCount() const;
+    bool AddNativeWindow(CControlUI* pControl, HWND hChildWnd);
+    bool RemoveNativeWindow(HWND hChildWnd);
+    RECT GetNativeWindowRect(HWND hChildWnd) const;
+    int GetNativeWindowCount() const;
+
+    void SetLayered(bool bLayered);
+    BYTE GetOpacity() const;
+    void SetOpacity(BYTE nOpacity);
+    BYTE GetLayeredOpacity() const;
+    void SetLayeredOpacity(BYTE nOpacity);
+    RECT& GetLayeredInset();
+    void SetLayeredInset(RECT& rcLayeredInset);
+    LPCTSTR GetLayeredImage() const;
+    void SetLayeredImage(LPCTSTR pstrImage);
+
+    // Controls removed at run time; deleted at the next drain, never from inside their own
+    // call chain.
     bool AddDelayedCleanup(CControlUI* pControl);
 
     // Frees the process-wide fonts, images, default attribute lists and styles.
@@ -275,6 +376,106 @@ private:
     static void FreeFonts(TResInfo& res);
     static void FreeImages(TResInfo& res);
     static void FreeStrings(CStdStringPtrMap& map);
+
+    // ---- window, input, events and notifications ----
+    struct AsyncLock {
+        AsyncLock() { InitializeCriticalSectionAndSpinCount(&cs, 5000); }
+        ~AsyncLock() { DeleteCriticalSection(&cs); }
+        CRITICAL_SECTION cs;
+    };
+    struct TimerInfo;
+    struct FindTabInfo;
+    struct FindShortCut;
+
+    static CControlUI* CALLBACK __FindControlFromNameHash(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromCount(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromPoint(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromTab(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromShortcut(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromName(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlFromClass(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlsFromClass(CControlUI* pThis, LPVOID pData);
+    static CControlUI* CALLBACK __FindControlsFromUpdate(CControlUI* pThis, LPVOID pData);
+
+    void PostAsyncNotify();
+    void DrainQueue();
+    void FireNotify(TNotifyUI& msg);
+    // The control at a point, or null when it belongs to another manager (the message is dropped).
+    CControlUI* ControlAtPoint(POINT pt, bool& bForeign) const;
+    void FocusWindow();
+    void ReleaseWindowState();
+    void HideTooltip();
+    bool OnMouseMove(WPARAM wParam, LPARAM lParam);
+    bool OnMouseHover(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    void OnMouseLeave();
+    bool OnPaint();
+    void OnPrintClient(HDC hDC, LPARAM lParam);
+    void DeleteOffscreen();
+
+    CUIString m_sName;
+    CControlUI* m_pRoot = nullptr;
+    CControlUI* m_pFocus = nullptr;
+    CControlUI* m_pLastFocus = nullptr;
+    CControlUI* m_pEventHover = nullptr;
+    CControlUI* m_pEventClick = nullptr;
+    CControlUI* m_pEventKey = nullptr;
+    bool m_bMouseTracking = false;
+    bool m_bMouseCapture = false;
+    bool m_bDragMode = false;
+    bool m_bNoActivate = false;
+    int m_iHoverTime = 400;
+    HWND m_hwndTooltip = nullptr;
+    TOOLINFOW m_ToolTip = {};
+    CUIString m_sToolTipText;
+    bool m_bFocusNeeded = false;
+    bool m_bUsedVirtualWnd = false;
+    CStdStringPtrMap m_mNameHash{83};
+    CStdStringPtrMap m_mOptionGroup{83};
+    CStdPtrArray m_aNotifiers;
+    CStdPtrArray m_aPreMessageFilters;
+    CStdPtrArray m_aMessageFilters;
+    CStdPtrArray m_aTranslateAccelerator;
+    CStdPtrArray m_aTimers;
+    UINT m_uTimerID = 0x1000;
+    CStdPtrArray m_aAsyncNotify;
+    AsyncLock m_lockAsync;
+    bool m_bAsyncNotifyPosted = false;
+    CStdPtrArray m_aMouseLeaveNeeded;
+    CStdPtrArray m_aFoundControls;
+    static CStdPtrArray m_aPreMessages;
+
+    // ---- painting ----
+    // GDI+ is started for the manager's life (the render engine draws through it).
+    struct GdiplusSession {
+        GdiplusSession() {
+            Gdiplus::GdiplusStartupInput input;
+            Gdiplus::GdiplusStartup(&token, &input, nullptr);
+        }
+        ~GdiplusSession() {
+            if (token != 0) Gdiplus::GdiplusShutdown(token);
+        }
+        ULONG_PTR token = 0;
+    };
+    GdiplusSession m_gdiplus;
+    HDC m_hDcPaint = nullptr;
+    HDC m_hDcOffscreen = nullptr;
+    HBITMAP m_hbmpOffscreen = nullptr;
+    BYTE* m_pOffscreenBits = nullptr;
+    HDC m_hDcBackground = nullptr;
+    HBITMAP m_hbmpBackground = nullptr;
+    BYTE* m_pBackgroundBits = nullptr;
+    bool m_bOffscreenPaint = true;
+    bool m_bIsPainting = false;
+    bool m_bFirstLayout = true;
+    bool m_bLockUpdate = false;
+    BYTE m_nOpacity = 255;
+    RECT m_rcLayeredInset = {0, 0, 0, 0};
+    bool m_bLayeredChanged = false;
+    CUIString m_sLayeredImage;
+    tagTDrawInfo* m_pLayeredImage = nullptr;
+    CStdPtrArray m_aPostPaintControls;
+    CStdPtrArray m_aNativeWindow;
+    CStdPtrArray m_aNativeWindowControl;
 
     TResInfo m_ResInfo;
     static TResInfo m_SharedResInfo;

@@ -125,6 +125,7 @@ CPaintManagerUI::CPaintManagerUI()
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+    ReleaseWindowState();
     for (int i = 0; i < m_aDelayedCleanup.GetSize(); i++)
         delete static_cast<CControlUI*>(m_aDelayedCleanup[i]);
     m_aDelayedCleanup.Empty();
@@ -523,6 +524,8 @@ SIZE CPaintManagerUI::GetInitSize() {
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
     m_szInitWindowSize.cx = cx;
     m_szInitWindowSize.cy = cy;
+    if (m_pRoot == nullptr && m_hWndPaint != nullptr)
+        ::SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 RECT& CPaintManagerUI::GetSizeBox() {
@@ -633,28 +636,4 @@ bool CPaintManagerUI::IsUpdateNeeded() const {
 
 void CPaintManagerUI::NeedUpdate() {
     m_bUpdateNeeded = true;
-}
-
-void CPaintManagerUI::Invalidate(RECT& rcItem) {
-    if (rcItem.left < 0) rcItem.left = 0;
-    if (rcItem.top < 0) rcItem.top = 0;
-    if (rcItem.right < rcItem.left) rcItem.right = rcItem.left;
-    if (rcItem.bottom < rcItem.top) rcItem.bottom = rcItem.top;
-    // Collect the union of everything invalidated since the last paint.
-    if (rcItem.right <= rcItem.left || rcItem.bottom <= rcItem.top) return;
-    RECT& u = m_rcLayeredUpdate;
-    if (u.right <= u.left || u.bottom <= u.top) {
-        u = rcItem;
-    } else {
-        if (rcItem.left < u.left) u.left = rcItem.left;
-        if (rcItem.top < u.top) u.top = rcItem.top;
-        if (rcItem.right > u.right) u.right = rcItem.right;
-        if (rcItem.bottom > u.bottom) u.bottom = rcItem.bottom;
-    }
-}
-
-bool CPaintManagerUI::AddDelayedCleanup(CControlUI* pControl) {
-    if (pControl == nullptr) return false;
-    pControl->SetManager(this, nullptr, false);
-    return m_aDelayedCleanup.Add(pControl);
 }

@@ -168,6 +168,19 @@ void CDialogBuilder::RegisterResources(CXmlNodeUI& root, CPaintManagerUI* pManag
     }
 }
 
+namespace {
+
+bool IsShadowAttribute(LPCTSTR name) {
+    static const wchar_t* const kShadow[] = {L"shadowsize",     L"shadowsharpness", L"shadowdarkness",
+                                             L"shadowposition", L"shadowcolor",     L"shadowcorner",
+                                             L"shadowimage",    L"showshadow"};
+    for (const wchar_t* s : kShadow)
+        if (NameIs(name, s)) return true;
+    return false;
+}
+
+} // namespace
+
 void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pManager) {
     for (CXmlAttributeUI attr = root.first_attribute(); attr; attr = attr.next_attribute()) {
         CUIString sName = attr.name();
@@ -206,6 +219,22 @@ void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pM
             pManager->SetUseGdiplusText(attr.as_bool(false));
         } else if (NameIs(name, L"textrenderinghint")) {
             pManager->SetGdiplusTextRenderingHint(attr.as_int(0));
+        } else if (NameIs(name, L"opacity") || NameIs(name, L"alpha")) {
+            pManager->SetOpacity(static_cast<BYTE>(attr.as_int(255)));
+        } else if (wcscmp(name, L"layeredopacity") == 0) {
+            pManager->SetLayeredOpacity(static_cast<BYTE>(attr.as_int(255)));
+        } else if (wcscmp(name, L"layered") == 0 || wcscmp(name, L"bktrans") == 0) {
+            pManager->SetLayered(attr.as_bool(false));
+        } else if (wcscmp(name, L"layeredimage") == 0) {
+            pManager->SetLayered(true);
+            pManager->SetLayeredImage(attr.as_string(L""));
+        } else if (wcscmp(name, L"noactivate") == 0) {
+            pManager->SetNoActivate(attr.as_bool(false));
+        } else if (NameIs(name, L"tooltiphovertime")) {
+            pManager->SetHoverTime(attr.as_int(400));
+        } else if (IsShadowAttribute(name)) {
+            // Kept for the window shadow, which reads them when it is created.
+            pManager->AddWindowCustomAttribute(name, attr.as_string(L""));
         }
     }
 }

@@ -9,6 +9,8 @@ ULONGLONG WINAPI GetTickCount64();
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetCurrentThreadId();
 DWORD WINAPI GetCurrentProcessId();
+// Ends the process with the exit code; static destructors do not run.
+[[noreturn]] void WINAPI ExitProcess(UINT uExitCode);
 
 // ---- handles ----
 BOOL WINAPI CloseHandle(HANDLE hObject);
