@@ -156,6 +156,33 @@ TEST_F(HtmlText, ALinkRunningOverALineEndGetsOneRectanglePerLine) {
     EXPECT_EQ(rects[1].top, rects[0].bottom);
 }
 
+TEST_F(HtmlText, LinksWithTheHoveredTextTakeTheHoverColour) {
+    const wchar_t* text = L"<a same>first</a> and <a same>second</a> or <a other>third</a>";
+    RECT rects[4] = {};
+    CUIString texts[4];
+    DibDc before(400, 40, false, 0xFFFFFFFFu);
+    ASSERT_EQ(Draw(before, RECT{0, 0, 400, 40}, text, DT_SINGLELINE, 0, rects, texts, 4, 1), 3);
+    EXPECT_FALSE(HasColour(before, 0xFFD3215Fu));
+    // The mouse over the second link: both links with its text change colour, the third not.
+    rendertest::PlainWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    manager.Init(window.hwnd);
+    manager.AddFont(1, L"Microsoft YaHei", 24, false, false, false); // Init dropped the window's fonts
+    LRESULT result = 0;
+    manager.MessageHandler(WM_MOUSEMOVE, 0, MAKELPARAM(rects[1].left + 2, rects[1].top + 2), result);
+    DibDc after(400, 40, false, 0xFFFFFFFFu);
+    ASSERT_EQ(Draw(after, RECT{0, 0, 400, 40}, text, DT_SINGLELINE, 0, rects, texts, 4, 1), 3);
+    for (int i = 0; i < 3; ++i) {
+        DibDc part(400, 40, false, 0xFFFFFFFFu);
+        for (int y = rects[i].top; y < rects[i].bottom; ++y)
+            for (int x = rects[i].left; x < rects[i].right; ++x)
+                part.at(x, y) = after.at(x, y);
+        EXPECT_EQ(HasColour(part, 0xFFD3215Fu), i < 2) << i;
+        EXPECT_EQ(HasColour(part, 0xFF0000FFu), i == 2) << i;
+    }
+    rendertest::SavePicture(after.dc, "html_hover");
+}
+
 TEST_F(HtmlText, LineBreaksParagraphsAndSpacing) {
     const SIZE one = Measure(L"line");
     const SIZE two = Measure(L"line<n>line", 0);
