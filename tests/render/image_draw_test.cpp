@@ -80,6 +80,20 @@ TEST(DrawImage, NineGridCornersStayWhileEdgesAndMiddleStretch) {
     EXPECT_EQ(small.at(4, 3), kMiddle);
 }
 
+TEST(DrawImage, OverlappingCornersAreDrawnInOrder) {
+    // Corners of 2 in a 3 x 3 destination overlap; the later piece wins: top-left, top-right,
+    // bottom-left, bottom-right.
+    ImagePtr grid = Load(fixtures::Png(10, 10, NineGrid));
+    DibDc d(3, 3);
+    CRenderEngine::DrawImage(d.dc, grid->hBitmap, RECT{0, 0, 3, 3}, RECT{0, 0, 3, 3}, RECT{0, 0, 10, 10},
+                             RECT{2, 2, 2, 2}, true);
+    EXPECT_EQ(d.at(0, 0), kTL);
+    EXPECT_EQ(d.at(1, 0), kTR);
+    EXPECT_EQ(d.at(0, 1), kBL);
+    EXPECT_EQ(d.at(1, 1), kBR);
+    EXPECT_EQ(d.at(2, 2), kBR);
+}
+
 TEST(DrawImage, SourcePicksOneSpriteCell) {
     // Four 8 x 4 cells stacked: normal, hot, pushed, disabled.
     const uint32_t cells[4] = {0xFF101010u, 0xFF404040u, 0xFF808080u, 0xFFC0C0C0u};

@@ -170,30 +170,32 @@ std::string PngClaiming(uint32_t w, uint32_t h) {
     return png;
 }
 
-// A 1 x 1 PNG whose compressed data inflates to far more than its one pixel.
-std::string PngBomb(size_t inflatedBytes) {
-    std::string png = fixtures::Png(1, 1, fixtures::Solid(0xFF000000u));
-    std::string idat;
+// A 1 x 1 PNG whose compressed data inflates to far more than its one pixel. Fully flushed
+// blocks of zeros compress to the same bytes each time, so the stream is made by repeating one.
+std::string PngBomb(size_t inflatedMiB) {
+    std::vector<unsigned char> zeros(1 << 20), out(1 << 16);
     z_stream z{};
     deflateInit(&z, 9);
-    std::vector<unsigned char> zeros(1 << 20), chunk(1 << 16);
-    size_t left = inflatedBytes;
-    int flush = Z_NO_FLUSH;
-    do {
-        size_t n = std::min(left, zeros.size());
-        left -= n;
-        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    auto pass = [&](size_t n, int flush) {
+        std::string produced;
         z.next_in = zeros.data();
         z.avail_in = static_cast<uInt>(n);
         do {
-            z.next_out = chunk.data();
-            z.avail_out = static_cast<uInt>(chunk.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
             deflate(&z, flush);
-            idat.append(reinterpret_cast<char*>(chunk.data()), chunk.size() - z.avail_out);
+            produced.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
         } while (z.avail_out == 0);
-    } while (flush != Z_FINISH);
+        return produced;
+    };
+    std::string idat = pass(zeros.size(), Z_FULL_FLUSH);
+    const std::string block = pass(zeros.size(), Z_FULL_FLUSH);
+    for (size_t i = 2; i < inflatedMiB; ++i)
+        idat += block;
+    idat += pass(0, Z_FINISH);
     deflateEnd(&z);
-    std::string out = png.substr(0, 33); // signature and IHDR
+    std::string png = fixtures::Png(1, 1, fixtures::Solid(0xFF000000u));
+    std::string result = png.substr(0, 33); // signature and IHDR
     auto chunkOf = [&](const char* type, const std::string& data) {
         std::string c;
         for (int i = 0; i < 4; ++i)
@@ -206,7 +208,7 @@ std::string PngBomb(size_t inflatedBytes) {
             c.push_back(static_cast<char>((crc >> (24 - 8 * i)) & 0xFF));
         return c;
     };
-    return out + chunkOf("IDAT", idat) + chunkOf("IEND", "");
+    return result + chunkOf("IDAT", idat) + chunkOf("IEND", "");
 }
 
 TEST(ImageDecode, HostileImagesFailCleanly) {
@@ -225,8 +227,10 @@ TEST(ImageDecode, HostileImagesFailCleanly) {
         {"claims 16384 x 16384 (above the pixel limit)", PngClaiming(16384, 16384)},
         {"claims 16385 x 1 (above the side limit)", PngClaiming(16385, 1)},
         {"claims 0 x 5", PngClaiming(0, 5)},
-        {"zlib bomb", PngBomb(300u << 20)},
+        {"zlib bomb", PngBomb(200)},
         {"gif with a 32767 x 32767 screen", gifHeader},
+        {"hdr with a truncated run-length scanline",
+         std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 16\n\x02\x02\x00\x10\x03", 51)},
         {"bmp claiming a huge size",
          std::string("BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xFF\xFF\xFF\x7F\x01\0\0\0\x01\0\x20\0", 30)},
         {"svg asking for a huge canvas", "<svg xmlns='http://www.w3.org/2000/svg' width='1000000' "
@@ -254,6 +258,31 @@ TEST(ImageDecode, HostileImagesFailCleanly) {
     uirender::DecodedImage wide;
     std::string edge = fixtures::Png(16384, 1, fixtures::Solid(0xFF000000u));
     EXPECT_TRUE(uirender::decodeRaster(reinterpret_cast<const BYTE*>(edge.data()), edge.size(), wide));
+}
+
+// Files the platform's stb_image would mishandle: refused, or repaired where nothing is lost.
+TEST(ImageDecode, DecoderDefectsAreKeptAway) {
+    // A Huffman table claiming more than 256 codes.
+    std::string jpeg = fixtures::Jpeg(8, 8, fixtures::Solid(0xFF808080u));
+    size_t dht = jpeg.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    for (int k = 0; k < 16; ++k)
+        jpeg[dht + 5 + k] = static_cast<char>(0x40);
+    EXPECT_FALSE(FromBytes(jpeg));
+    // 16-bit and overflowing binary PNM headers.
+    EXPECT_FALSE(FromBytes(std::string("P6\n2 1\n65535\n") + std::string(12, '\x10')));
+    EXPECT_FALSE(FromBytes(std::string("P6 # size\n99999999999 1\n255\n") + std::string(6, '\x10')));
+    ImagePtr ppm = FromBytes(std::string("P6\n2 1\n255\n") + std::string(6, '\x10'));
+    ASSERT_TRUE(ppm);
+    EXPECT_EQ(PixelOf(ppm.get(), 1, 0), 0xFF101010u);
+    // Empty image-data chunks in a PNG are legal and carry nothing: skipped.
+    std::string png = fixtures::Png(3, 2, Sample);
+    size_t idat = png.find("IDAT") - 4;
+    std::string withEmpty =
+        png.substr(0, idat) + std::string("\0\0\0\0IDAT\x35\xAF\x06\x1E", 12) + png.substr(idat);
+    ImagePtr repaired = FromBytes(withEmpty);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(PixelOf(repaired.get(), 2, 0), 0xFF0000FFu);
 }
 
 // Random damage to real files of every format: the loaders give a clean image or nothing.

@@ -193,6 +193,25 @@ TEST_F(ImageRegistry, HueSaturationLightnessReachesEveryWindow) {
     EXPECT_EQ(FirstPixel(b), 0xFFFF0000u);
 }
 
+TEST_F(ImageRegistry, ReloadSkinReachesSharedImagesAndEveryWindow) {
+    rendertest::PlainWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    HWND hwnd = window.hwnd;
+    {
+        CPaintManagerUI manager;
+        manager.Init(hwnd);
+        const TImageInfo* own = manager.GetImageEx(L"red.png");
+        const TImageInfo* shared = manager.AddImage(L"icon.svg", kNoType, 0, 0, 0, 0, false, true);
+        ASSERT_TRUE(own && shared);
+        WriteFile("skin/red.png", fixtures::Png(7, 1, fixtures::Solid(0xFF000000u)));
+        WriteFile("skin/icon.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='3' height='3'/>");
+        CPaintManagerUI::ReloadSkin();
+        EXPECT_EQ(own->nX, 7);
+        EXPECT_EQ(shared->nX, 3);
+        manager.RemoveAllImages(true);
+    }
+}
+
 TEST(RenderHsl, AdjustImageKeepsCoverage) {
     BYTE* bits = nullptr;
     HBITMAP bitmap = CRenderEngine::CreateARGB32Bitmap(nullptr, 2, 1, &bits);

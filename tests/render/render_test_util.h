@@ -30,6 +30,27 @@ private:
 inline ::testing::Environment* const gdiplusEnvironment =
     ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment());
 
+// A bare window on the headless backend, for a paint manager that needs one (mouse position,
+// the list of initialised managers).
+class PlainWindow {
+public:
+    PlainWindow() {
+        uiplatform::host::SelectBackend(uiplatform::host::Backend::Headless);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.lpszClassName = L"RenderTestPlainWindow";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 400, 100, nullptr, nullptr, nullptr,
+                               nullptr);
+    }
+    PlainWindow(const PlainWindow&) = delete;
+    PlainWindow& operator=(const PlainWindow&) = delete;
+    ~PlainWindow() {
+        if (hwnd != nullptr) DestroyWindow(hwnd);
+    }
+    HWND hwnd = nullptr;
+};
+
 inline int channel(uint32_t pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
 }

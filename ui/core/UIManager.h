@@ -180,6 +180,8 @@ public:
     // an image that no longer loads is removed. The window's draw infos are dropped first.
     void ReloadImages();
     static void ReloadSharedImages();
+    // The shared images, then every window's.
+    static void ReloadSkin();
 
     // Parsed image descriptions of this window, cached by description and modify text.
     const tagTDrawInfo* GetDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify);

@@ -1,6 +1,8 @@
 // The paint manager's images: decoded images per window and process-wide, parsed image
 // descriptions per window, reloading, and hue/saturation/lightness adjustment.
 #include "ui/core/UIManager.h"
+
+#include "ui/controls/UIControl.h"
 #include "ui/render/UIRender.h"
 
 #include <algorithm>
@@ -232,14 +234,17 @@ void CPaintManagerUI::ReloadImagesOf(TResInfo& res, CPaintManagerUI* pManager) {
 void CPaintManagerUI::ReloadImages() {
     RemoveAllDrawInfos();
     ReloadImagesOf(m_ResInfo, this);
-    if (m_hWndPaint != nullptr) {
-        RECT client{};
-        if (GetClientRect(m_hWndPaint, &client)) Invalidate(client);
-    }
+    if (m_pRoot != nullptr) m_pRoot->Invalidate();
 }
 
 void CPaintManagerUI::ReloadSharedImages() {
     ReloadImagesOf(m_SharedResInfo, nullptr);
+}
+
+void CPaintManagerUI::ReloadSkin() {
+    ReloadSharedImages();
+    for (int i = 0; i < m_aPreMessages.GetSize(); i++)
+        static_cast<CPaintManagerUI*>(m_aPreMessages[i])->ReloadImages();
 }
 
 // ---- image descriptions ----
@@ -327,10 +332,7 @@ void CPaintManagerUI::AdjustImagesOf(TResInfo& res) {
 
 void CPaintManagerUI::AdjustImagesHSL() {
     AdjustImagesOf(m_ResInfo);
-    if (m_hWndPaint != nullptr) {
-        RECT client{};
-        if (GetClientRect(m_hWndPaint, &client)) Invalidate(client);
-    }
+    if (m_pRoot != nullptr) m_pRoot->Invalidate();
 }
 
 void CPaintManagerUI::AdjustSharedImagesHSL() {

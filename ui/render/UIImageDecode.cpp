@@ -4,6 +4,7 @@
 
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,9 @@ void* limitedRealloc(void* p, size_t size) {
 } // namespace
 
 #define STBI_NO_STDIO
+// Radiance HDR is left out: this stb_image loops forever on a truncated run-length scanline,
+// and no skin uses floating-point images.
+#define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_MALLOC(size) limitedMalloc(size)
 #define STBI_REALLOC(p, size) limitedRealloc(p, size)
@@ -93,6 +97,36 @@ bool pnmHeaderSafe(const BYTE* data, size_t size) {
     return true;
 }
 
+// A PNG whose first image-data chunk is empty makes stb_image copy zero bytes to a null
+// buffer. Empty IDAT chunks carry nothing, so a copy without them decodes the same.
+bool hasEmptyImageData(const BYTE* data, size_t size) {
+    static const BYTE signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return false;
+    for (size_t i = 8; i + 8 <= size;) {
+        const size_t length =
+            static_cast<size_t>(data[i]) << 24 | data[i + 1] << 16 | data[i + 2] << 8 | data[i + 3];
+        if (length == 0 && std::memcmp(data + i + 4, "IDAT", 4) == 0) return true;
+        if (length > size - i - 8) break;
+        i += length + 12;
+    }
+    return false;
+}
+
+std::vector<BYTE> withoutEmptyImageData(const BYTE* data, size_t size) {
+    std::vector<BYTE> out(data, data + 8);
+    size_t i = 8;
+    while (i + 8 <= size) {
+        const size_t length =
+            static_cast<size_t>(data[i]) << 24 | data[i + 1] << 16 | data[i + 2] << 8 | data[i + 3];
+        const size_t chunk = length > size - i - 8 ? size - i : std::min(size - i, length + 12);
+        if (!(length == 0 && std::memcmp(data + i + 4, "IDAT", 4) == 0))
+            out.insert(out.end(), data + i, data + i + chunk);
+        i += chunk;
+    }
+    out.insert(out.end(), data + i, data + size);
+    return out;
+}
+
 bool knownDecoderDefect(const BYTE* data, size_t size) {
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && !jpegHuffmanTablesFit(data, size)) return true;
     return !pnmHeaderSafe(data, size);
@@ -125,6 +159,12 @@ struct StbFree {
 bool decodeRaster(const BYTE* data, size_t size, DecodedImage& out) {
     out = DecodedImage();
     if (data == nullptr || size == 0 || size > 0x7FFFFFFF) return false;
+    std::vector<BYTE> cleaned;
+    if (hasEmptyImageData(data, size)) {
+        cleaned = withoutEmptyImageData(data, size);
+        data = cleaned.data();
+        size = cleaned.size();
+    }
     const int length = static_cast<int>(size);
     if (knownDecoderDefect(data, size)) return false;
     int width = 0, height = 0, channels = 0;

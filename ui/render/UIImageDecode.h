@@ -22,7 +22,8 @@ struct DecodedImage {
     std::vector<uint32_t> pixels; // 0xAARRGGBB, premultiplied, rows top-down
 };
 
-// Every raster format stb_image reads. Fully opaque pixels keep their channels; the others are
+// The raster formats stb_image reads (PNG, JPEG, BMP, GIF, TGA, PSD, PIC, PNM), except Radiance
+// HDR. Fully opaque pixels keep their channels; the others are
 // premultiplied (channel * alpha / 255, truncated).
 bool decodeRaster(const BYTE* data, size_t size, DecodedImage& out);
 

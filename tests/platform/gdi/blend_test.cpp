@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 BLENDFUNCTION blend(BYTE constant, BYTE format) {
@@ -140,6 +142,74 @@ TEST(GradientFill, HorizontalAndVerticalRectangles) {
     GRADIENT_RECT bad{0, 2};
     EXPECT_FALSE(GradientFill(d.dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
     EXPECT_FALSE(GradientFill(d.dc, v, 2, &gr, 1, 2 /* triangles */));
+}
+
+} // namespace
+
+namespace {
+
+// x / 255 rounded to nearest, from its definition.
+uint32_t Div255(uint32_t x) {
+    return (2 * x + 255) / 510;
+}
+
+uint32_t ReferenceBlend(uint32_t s, uint32_t d, uint32_t constant, bool perPixel) {
+    uint32_t out = 0;
+    const uint32_t sa = perPixel ? (constant == 255 ? s >> 24 : Div255((s >> 24) * constant)) : 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF, v;
+        if (perPixel) {
+            if (constant != 255) sc = Div255(sc * constant);
+            v = std::min<uint32_t>(sc + Div255(dc * (255 - sa)), 255);
+        } else {
+            v = Div255(sc * constant + dc * (255 - constant));
+        }
+        out |= v << shift;
+    }
+    return out;
+}
+
+// The blend runs several pixels at a time where the processor allows; every row length,
+// start and constant must still give each pixel exactly what the formula gives.
+TEST(AlphaBlend, EveryPixelOfRowsOfAnyLengthMatchesTheFormula) {
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8 ^ state << 13;
+    };
+    const int width = 41, height = 4;
+    DibDc src(width, height), dst(width, height), before(width, height);
+    for (BYTE constant : {0, 1, 127, 128, 200, 254, 255}) {
+        for (BYTE format : {BYTE(0), BYTE(AC_SRC_ALPHA)}) {
+            for (int i = 0; i < width * height; ++i) {
+                uint32_t a = next() & 0xFF;
+                uint32_t s = next();
+                // Mostly premultiplied sources, some not, and the all-or-nothing alphas.
+                if (i % 7 == 0) a = 255;
+                if (i % 11 == 0) a = 0;
+                uint32_t r = (s & 0xFF) * a / 255, g = ((s >> 8) & 0xFF) * a / 255,
+                         b = ((s >> 16) & 0xFF) * a / 255;
+                src.bits[i] = i % 13 == 0 ? next() : a << 24 | r << 16 | g << 8 | b;
+                dst.bits[i] = before.bits[i] = next();
+            }
+            for (int len = 1; len <= width; len += (len < 18 ? 1 : 7)) {
+                const int y = len % height, x0 = (len * 3) % (width - len + 1);
+                for (int i = 0; i < width * height; ++i)
+                    dst.bits[i] = before.bits[i];
+                ASSERT_TRUE(AlphaBlend(dst.dc, x0, y, len, 1, src.dc, x0, y, len, 1,
+                                       BLENDFUNCTION{AC_SRC_OVER, 0, constant, format}));
+                for (int x = 0; x < width; ++x) {
+                    uint32_t expected =
+                        x >= x0 && x < x0 + len
+                            ? ReferenceBlend(src.at(x, y), before.at(x, y), constant, format != 0)
+                            : before.at(x, y);
+                    ASSERT_EQ(dst.at(x, y), expected)
+                        << std::hex << "constant " << int(constant) << " format " << int(format) << " len "
+                        << std::dec << len << " x " << x;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 using namespace uiplatform::gdi;
 
 HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
@@ -163,6 +167,126 @@ inline uint32_t mix(uint32_t s, uint32_t d, uint32_t a) {
     return rb | ag << 8;
 }
 
+// One row of AlphaBlend: premultiplied source over destination (per-pixel alpha, the source
+// first scaled by the constant alpha) or the constant-alpha mix.
+void blendRowScalar(uint32_t* out, const uint32_t* in, int n, uint32_t sca, bool perPixel) {
+    for (int x = 0; x < n; ++x) {
+        uint32_t sp = in[x];
+        if (perPixel) {
+            if (sca != 255) sp = scalePixel(sp, sca);
+            out[x] = over(sp, out[x]);
+        } else {
+            out[x] = mix(sp, out[x], sca);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The same arithmetic four pixels at a time, bit for bit: channels widened to 16 bits,
+// x / 255 rounded as ((x + 128) * 257) >> 16, and a saturating add, which equals the plain
+// sum for premultiplied pixels and the clamp the scalar code applies to the others.
+inline __m128i div255Epu16(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// Each pixel's alpha in all four of its 16-bit channel lanes (two pixels per register).
+inline __m128i alphaLanes(__m128i pixels16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time where the processor has AVX2; the lanes work as in the SSE2 loop.
+__attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) inline __m256i alphaLanesAvx2(__m256i pixels16) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pixels16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                  _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+__attribute__((target("avx2"))) int blendRowAvx2(uint32_t* out, const uint32_t* in, int n, uint32_t sca,
+                                                 bool perPixel) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i constant = _mm256_set1_epi16(static_cast<short>(sca));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+        __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+        __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+        __m256i result;
+        if (perPixel) {
+            if (sca != 255) {
+                sLo = div255Avx2(_mm256_mullo_epi16(sLo, constant));
+                sHi = div255Avx2(_mm256_mullo_epi16(sHi, constant));
+            }
+            __m256i keepLo = _mm256_sub_epi16(full, alphaLanesAvx2(sLo));
+            __m256i keepHi = _mm256_sub_epi16(full, alphaLanesAvx2(sHi));
+            __m256i dScaled = _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(dLo, keepLo)),
+                                                  div255Avx2(_mm256_mullo_epi16(dHi, keepHi)));
+            result = _mm256_adds_epu8(_mm256_packus_epi16(sLo, sHi), dScaled);
+        } else {
+            const __m256i keep = _mm256_sub_epi16(full, constant);
+            __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(sLo, constant), _mm256_mullo_epi16(dLo, keep));
+            __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(sHi, constant), _mm256_mullo_epi16(dHi, keep));
+            result = _mm256_packus_epi16(div255Avx2(lo), div255Avx2(hi));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), result);
+    }
+    return x;
+}
+
+const bool g_hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void blendRow(uint32_t* out, const uint32_t* in, int n, uint32_t sca, bool perPixel) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_hasAvx2) {
+        int done = blendRowAvx2(out, in, n, sca, perPixel);
+        out += done;
+        in += done;
+        n -= done;
+    }
+#endif
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i constant = _mm_set1_epi16(static_cast<short>(sca));
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+        __m128i result;
+        if (perPixel) {
+            if (sca != 255) {
+                sLo = div255Epu16(_mm_mullo_epi16(sLo, constant));
+                sHi = div255Epu16(_mm_mullo_epi16(sHi, constant));
+            }
+            __m128i keepLo = _mm_sub_epi16(full, alphaLanes(sLo)),
+                    keepHi = _mm_sub_epi16(full, alphaLanes(sHi));
+            __m128i dScaled = _mm_packus_epi16(div255Epu16(_mm_mullo_epi16(dLo, keepLo)),
+                                               div255Epu16(_mm_mullo_epi16(dHi, keepHi)));
+            result = _mm_adds_epu8(_mm_packus_epi16(sLo, sHi), dScaled);
+        } else {
+            const __m128i keep = _mm_sub_epi16(full, constant);
+            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(sLo, constant), _mm_mullo_epi16(dLo, keep));
+            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(sHi, constant), _mm_mullo_epi16(dHi, keep));
+            result = _mm_packus_epi16(div255Epu16(lo), div255Epu16(hi));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+    }
+    blendRowScalar(out + x, in + x, n - x, sca, perPixel);
+}
+#else
+void blendRow(uint32_t* out, const uint32_t* in, int n, uint32_t sca, bool perPixel) {
+    blendRowScalar(out, in, n, sca, perPixel);
+}
+#endif
+
 struct Span {
     int origin;
     int size;
@@ -315,16 +439,7 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
         for (int y = r.top; y < r.bottom; ++y) {
             const uint32_t* in = sameSize ? row(from, y - d.y + s.y) + (r.left - d.x + s.x)
                                           : &stretched[static_cast<size_t>(y - py) * pw + (r.left - px)];
-            uint32_t* out = row(to, y) + r.left;
-            for (int x = 0, n = r.right - r.left; x < n; ++x) {
-                uint32_t sp = in[x];
-                if (perPixel) {
-                    if (sca != 255) sp = scalePixel(sp, sca);
-                    out[x] = over(sp, out[x]);
-                } else {
-                    out[x] = mix(sp, out[x], sca);
-                }
-            }
+            blendRow(row(to, y) + r.left, in, r.right - r.left, sca, perPixel);
         }
     });
     cairo_surface_mark_dirty(to);
