@@ -125,6 +125,23 @@ TEST(StretchBlt, NearestAndHalftone) {
     EXPECT_EQ(same.at(0, 1), 0xFF000000u);
 }
 
+TEST(StretchBlt, HalftoneReadsOnlyTheSourceRectangle) {
+    // A sprite of two 4 x 4 cells, red above blue: stretching the red cell, in either direction,
+    // never brings blue into its edges.
+    DibDc sprite(4, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            sprite.at(x, y) = y < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    for (int size : {2, 9, 16}) {
+        DibDc d(size, size, true, 0xFF00FF00u);
+        SetStretchBltMode(d.dc, HALFTONE);
+        EXPECT_TRUE(StretchBlt(d.dc, 0, 0, size, size, sprite.dc, 0, 0, 4, 4, SRCCOPY));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ(d.at(x, y), 0xFFFF0000u) << size << " at " << x << "," << y;
+    }
+}
+
 TEST(GradientFill, HorizontalAndVerticalRectangles) {
     DibDc d(256, 4, true);
     TRIVERTEX v[2] = {{0, 0, 0, 0, 0xFF00, 0xFF00}, {256, 2, 0xFF00, 0, 0, 0xFF00}};

@@ -313,10 +313,21 @@ std::vector<uint32_t> resample(cairo_surface_t* from, Span sx, Span sy, int dw, 
         cairo_surface_t* tmp = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(out.data()), CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
         cairo_t* cr = cairo_create(tmp);
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(from);
+        // The filter reads only the source rectangle (its edges repeat): a sprite cell or a
+        // nine-grid piece never picks up colour from the pixels next to it in the bitmap.
+        const int cx0 = std::clamp(sx.origin, 0, fw), cy0 = std::clamp(sy.origin, 0, fh);
+        const int cx1 = std::clamp(sx.origin + sx.size, 0, fw), cy1 = std::clamp(sy.origin + sy.size, 0, fh);
+        cairo_surface_t* area = nullptr;
+        int ox = 0, oy = 0;
+        if (cx1 > cx0 && cy1 > cy0) {
+            area = cairo_surface_create_for_rectangle(from, cx0, cy0, cx1 - cx0, cy1 - cy0);
+            ox = cx0;
+            oy = cy0;
+        }
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(area != nullptr ? area : from);
         // Destination pixel (part.left + u) maps to source x = origin + i * size / dw, mirrored when flipped.
         double xx = static_cast<double>(sx.size) / dw, yy = static_cast<double>(sy.size) / dh;
-        double x0 = sx.origin + (flipX ? sx.size : 0), y0 = sy.origin + (flipY ? sy.size : 0);
+        double x0 = sx.origin - ox + (flipX ? sx.size : 0), y0 = sy.origin - oy + (flipY ? sy.size : 0);
         if (flipX) xx = -xx;
         if (flipY) yy = -yy;
         cairo_matrix_t m;
@@ -328,6 +339,7 @@ std::vector<uint32_t> resample(cairo_surface_t* from, Span sx, Span sy, int dw, 
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_pattern_destroy(p);
+        if (area != nullptr) cairo_surface_destroy(area);
         cairo_destroy(cr);
         cairo_surface_finish(tmp);
         cairo_surface_destroy(tmp);
