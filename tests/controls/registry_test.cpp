@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ui/core/UIManager.h"
 
 namespace {
@@ -125,6 +127,22 @@ TEST(Dpi, ScaleIsIdentityAt96AndRoundsLikeMulDiv) {
     EXPECT_EQ(dpi.GetScale(), 100);
     dpi.SetDPIAwareness(0);
     EXPECT_EQ(dpi.Scale(5), 5);
+}
+
+TEST(Dpi, ExtremeRectanglesStayInRange) {
+    // Widths past INT_MAX (as markup can give) neither overflow nor wrap round.
+    for (int awareness : {0, 2}) {
+        CDPI dpi;
+        dpi.SetDPIAwareness(awareness);
+        RECT rc{INT_MIN, 0, INT_MAX, 10};
+        dpi.Scale(&rc);
+        EXPECT_EQ(rc.left, INT_MIN);
+        EXPECT_GE(rc.right, rc.left);
+        RECT far{INT_MAX - 5, INT_MAX - 5, INT_MAX, INT_MAX};
+        dpi.Scale(&far);
+        EXPECT_EQ(far.right, INT_MAX);
+        EXPECT_EQ(far.bottom, INT_MAX);
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The paint manager's resource registries (fonts, default attribute lists,
 // styles, window attributes, default colours), the DPI helper and the window
 // settings that markup gives.
-#include <cwchar>
+#include "ui/core/UIManager.h"
 
 #include "ui/controls/UIControl.h"
-
-#include "ui/core/UIManager.h"
 #include "ui/markup/UISkinFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
 
 namespace {
 
@@ -88,12 +90,21 @@ int CDPI::ScaleBack(int iValue) const {
 }
 
 void CDPI::Scale(RECT* pRect) const {
-    int width = pRect->right - pRect->left;
-    int height = pRect->bottom - pRect->top;
-    pRect->left = Scale(pRect->left);
-    pRect->top = Scale(pRect->top);
-    pRect->right = pRect->left + Scale(width);
-    pRect->bottom = pRect->top + Scale(height);
+    // Sizes and edges are summed in 64 bits and kept in range, so extreme rectangles from markup
+    // cannot overflow.
+    auto clamp = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    auto scale = [this, clamp](long long v) {
+        if (m_Awareness == 0) return v;
+        return static_cast<long long>(MulDivRound(clamp(v), GetScale(), 100));
+    };
+    const long long width = static_cast<long long>(pRect->right) - pRect->left;
+    const long long height = static_cast<long long>(pRect->bottom) - pRect->top;
+    const long long left = scale(pRect->left);
+    const long long top = scale(pRect->top);
+    pRect->left = clamp(left);
+    pRect->top = clamp(top);
+    pRect->right = clamp(left + scale(width));
+    pRect->bottom = clamp(top + scale(height));
 }
 
 void CDPI::Scale(POINT* pPoint) const {
