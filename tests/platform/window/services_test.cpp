@@ -207,3 +207,29 @@ TEST_F(WindowTest, ForgedAndStaleIconAndCursorHandlesFailCleanly) {
     EXPECT_EQ(GetCursor(), arrow);
     DestroyWindow(hwnd);
 }
+
+// In a fresh process (the death-test child re-runs this program) an X11 display that cannot be
+// opened leaves the program running on the headless display instead of without any.
+TEST(BackendChoice, AnX11DisplayThatCannotOpenFallsBackToHeadless) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":4242", 1);
+            uiplatform::host::SelectBackend(uiplatform::host::Backend::X11);
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpszClassName = L"FallbackTest";
+            RegisterClassExW(&wc);
+            HWND hwnd = CreateWindowExW(0, L"FallbackTest", L"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                        nullptr, nullptr, nullptr);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            const bool ok = hwnd != nullptr && GetSystemMetrics(SM_CXSCREEN) > 0 &&
+                            strcmp(uiplatform::host::BackendName(), "headless") == 0;
+            DestroyWindow(hwnd);
+            exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "cannot open the X display");
+}

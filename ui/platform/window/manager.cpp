@@ -2,6 +2,7 @@
 #include "ui/platform/window/manager.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace uiplatform::wm {
@@ -37,7 +38,14 @@ std::unique_ptr<Backend> makeBackend() {
             choice = host::Backend::X11;
     }
     if (choice == host::Backend::Headless) return createHeadlessBackend();
-    if (choice == host::Backend::X11) return createX11Backend();
+    if (choice == host::Backend::X11) {
+        if (auto x11 = createX11Backend()) return x11;
+        // Never run without a display backend: the program keeps working, unseen, and says why.
+        const char* display = getenv("DISPLAY");
+        fprintf(stderr, "uiplatform: cannot open the X display \"%s\"; using the headless display\n",
+                display ? display : "");
+        return createHeadlessBackend();
+    }
     const char* display = getenv("DISPLAY");
     if (display && *display) {
         if (auto x11 = createX11Backend()) return x11;
