@@ -1,3 +1,4 @@
+// Control base: attributes and their value syntaxes, geometry, state, texts and event sources.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Containers and the two linear layouts against hand-computed rectangles, extremes included.
 #include <gtest/gtest.h>
 
 #include <memory>

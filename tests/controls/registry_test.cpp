@@ -1,3 +1,4 @@
+// Paint-manager registries: fonts, default attribute lists, styles, window attributes, colours, DPI.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The frame base: its notification map, sender tests and control lookup.
 #include "ui/controls/UIControl.h"
 #include "ui/core/UIFrmBase.h"
 

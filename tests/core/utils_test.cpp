@@ -1,3 +1,4 @@
+// Framework utility types: strings, rectangles, arrays, the string map, STRINGorID.
 #include "ui/core/UIUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The demo service itself: answers, fault switches, certificates, range requests and reports.
 #include "installer_test_support.h"
 
 #include "installer/PackageAddresses.h"

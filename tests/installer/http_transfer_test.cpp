@@ -1,3 +1,4 @@
+// HTTP helper: the option recipe, HTTPS-only redirects, caps, time limits and text conversions.
 #include "installer_test_support.h"
 
 #include "installer/HttpTransfer.h"

@@ -1,3 +1,4 @@
+// The installation worker against the demo service: every fault, resume, abandoning, files left.
 #include "installer_test_support.h"
 
 #include "installer/InstallWorker.h"

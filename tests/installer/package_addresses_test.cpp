@@ -1,3 +1,4 @@
+// Download-address answers: the table of accepted and rejected answers and the fallbacks.
 #include "installer_test_support.h"
 
 #include "installer/PackageAddresses.h"

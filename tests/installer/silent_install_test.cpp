@@ -1,3 +1,4 @@
+// Silent installation: RunHidden with real child programs, folder rules, settings and registry.
 #include "installer_test_support.h"
 
 #include "installer/SilentInstall.h"

@@ -1,3 +1,4 @@
+// Usage reports: bodies, IP text rules, threads holding copies, the bounded user-abort report.
 #include "installer_test_support.h"
 
 #include "installer/HttpTransfer.h"

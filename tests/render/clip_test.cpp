@@ -1,3 +1,4 @@
+// The clip-region guard: rectangles, rounded corners, nesting and restoring.
 #include "tests/render/render_test_util.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Colour fills, gradients, lines, outlines and colour adjustment, pixel by pixel.
 #include "tests/render/render_test_util.h"
 #include "ui/render/UIRenderPrivate.h"
 

@@ -1,3 +1,4 @@
+// Image descriptions: every key and value form, the modify string, scaled variants.
 #include "tests/markup/markup_test_util.h"
 #include "tests/render/image_fixtures.h"
 #include "tests/render/render_test_util.h"

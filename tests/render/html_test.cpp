@@ -1,3 +1,4 @@
+// Html text: each tag through ink bounds and colours, links and their rectangles, Chinese.
 #include "tests/markup/markup_test_util.h"
 #include "tests/render/image_fixtures.h"
 #include "tests/render/render_test_util.h"

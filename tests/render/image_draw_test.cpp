@@ -1,3 +1,4 @@
+// Image drawing: nine-grid corners, sources, tiling, fade, hole and the translucent path.
 #include "tests/markup/markup_test_util.h"
 #include "tests/render/image_fixtures.h"
 #include "tests/render/render_test_util.h"

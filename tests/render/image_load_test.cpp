@@ -1,3 +1,4 @@
+// Image loading: formats, premultiplication, masks and hostile files.
 #include "tests/markup/markup_test_util.h"
 #include "tests/markup/zip_builder.h"
 #include "tests/render/image_fixtures.h"

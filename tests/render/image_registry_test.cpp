@@ -1,3 +1,4 @@
+// The paint manager's image caches and draw infos: keys, reloads and HSL.
 #include "tests/markup/markup_test_util.h"
 #include "tests/render/image_fixtures.h"
 #include "tests/render/render_test_util.h"

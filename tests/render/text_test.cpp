@@ -1,3 +1,4 @@
+// Plain text on the GDI and GDI+ paths: alignment, ellipsis, colours and measuring.
 #include "tests/render/render_test_util.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Markup value syntaxes shared by the control attributes: numbers, colours, rectangles, sizes.
 #include "ui/controls/UIAttributeValue.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The container control: children, ownership, inset and padding, finding and visibility.
 #include "ui/controls/UIContainer.h"
 
 #include <climits>

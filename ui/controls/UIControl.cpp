@@ -1,3 +1,4 @@
+// The control base: attributes, geometry, state, texts, tooltips and event sources.
 #include "ui/controls/UIControl.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Delegates and event sources: ordered listener lists that stop at the first refusal.
 #include "ui/controls/UIDelegate.h"
 
 #include <cstring>

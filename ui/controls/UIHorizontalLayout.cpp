@@ -1,3 +1,4 @@
+// The horizontal layout: a container that places its children left to right.
 #include "ui/controls/UIHorizontalLayout.h"
 
 #include <cwchar>

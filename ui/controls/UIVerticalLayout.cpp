@@ -1,3 +1,4 @@
+// The vertical layout: a container that places its children top to bottom.
 #include "ui/controls/UIVerticalLayout.h"
 
 #include <cwchar>

@@ -1,3 +1,4 @@
+// The application object: skin registration, single instance, message loop and tear-down.
 #include "ui/core/UIApplication.h"
 
 #include "ui/core/UIWindow.h"

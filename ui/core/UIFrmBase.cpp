@@ -1,3 +1,4 @@
+// The frame base: a frame window's notification map and its sender tests.
 #include "ui/core/UIFrmBase.h"
 
 #include "ui/core/UIManager.h"

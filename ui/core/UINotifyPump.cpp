@@ -1,3 +1,4 @@
+// The notification pump: message maps that route named notifications to handlers.
 #include "ui/core/UIDefine.h"
 
 #include "ui/controls/UIControl.h"

@@ -1,3 +1,4 @@
+// Framework utility types: strings, rectangles, pointer and value arrays, the string map.
 #include "ui/core/UIUtils.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The control factory: markup class names to control creators.
 #include "ui/markup/UIControlFactory.h"
 
 #include <mutex>

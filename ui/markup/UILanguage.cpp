@@ -1,3 +1,4 @@
+// Language packages: the language folder, texts by resource id and the string table.
 #include "ui/markup/UILanguage.h"
 
 #include "ui/core/UIManager.h"

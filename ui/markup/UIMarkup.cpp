@@ -1,3 +1,4 @@
+// XML documents, nodes and attributes over pugixml, read through the skin lookup.
 #include "ui/markup/UIMarkup.h"
 
 #include "ui/markup/UISkinFile.h"

@@ -1,3 +1,4 @@
+// The resource manager: image paths and control texts from res.xml and the query callback.
 #include "ui/markup/UIResourceManager.h"
 
 #include "ui/markup/UISkinFile.h"

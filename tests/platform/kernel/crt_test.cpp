@@ -1,3 +1,4 @@
+// The C runtime file functions that take Windows paths (_wfopen, _wrename).
 #include "kernel_test_support.h"
 
 #include <cerrno>
