@@ -124,9 +124,11 @@ void CShadowUI::Create(CPaintManagerUI* pPaintManager) {
     m_pManager = pPaintManager;
 
     LONG lParentStyle = ::GetWindowLongW(hParent, GWL_STYLE);
+    // A popup, because an overlapped window is held to the desktop's minimum window size, which
+    // would leave the shadow of a small window larger than its image.
     m_hWnd = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, kShadowClass, nullptr,
-                               static_cast<DWORD>(lParentStyle) & WS_CAPTION, CW_USEDEFAULT, 0, 0, 0, hParent,
-                               nullptr, CPaintManagerUI::GetInstance(), nullptr);
+                               (static_cast<DWORD>(lParentStyle) & WS_CAPTION) | WS_POPUP, CW_USEDEFAULT, 0,
+                               0, 0, hParent, nullptr, CPaintManagerUI::GetInstance(), nullptr);
     if (m_hWnd == nullptr) return;
 
     {
@@ -469,10 +471,7 @@ DWORD CShadowUI::PreMultiply(COLORREF cl, unsigned char nAlpha) {
 }
 
 void CShadowUI::UpdateIfVisible() {
-    if (m_hWnd != nullptr && (m_Status & SS_VISABLE)) {
-        HWND hParent = ::GetParent(m_hWnd);
-        if (hParent != nullptr) Update(hParent);
-    }
+    if (m_hWnd != nullptr && m_hParent != nullptr && (m_Status & SS_VISABLE)) Update(m_hParent);
 }
 
 bool CShadowUI::SetSize(int NewSize) {
@@ -538,9 +537,8 @@ void CShadowUI::DisableShadow(bool bDisable) {
     if (m_hWnd == nullptr) return;
     if (bDisable) {
         HideShadowWindow();
-    } else {
-        HWND hParent = ::GetParent(m_hWnd);
-        if (hParent != nullptr) RecomputeStatus(hParent);
+    } else if (m_hParent != nullptr) {
+        RecomputeStatus(m_hParent);
     }
 }
 
