@@ -237,6 +237,7 @@ public:
         Surface& s = surfaces_[id];
         s.window = win;
         s.argb = argb;
+        s.overrideRedirect = d.kind == SurfaceKind::Tooltip;
         s.gc = XCreateGC(dpy_, win, 0, nullptr);
         s.rect = d.rect;
         byWindow_[win] = id;
@@ -590,6 +591,7 @@ private:
         ::Window window = 0;
         GC gc = nullptr;
         bool argb = false;
+        bool overrideRedirect = false; // the desktop never moves it: configure events only echo ours
         bool mapped = false;
         BYTE opacity = 255;
         bool focusWhenMapped = false;
@@ -791,6 +793,8 @@ private:
             out.rect = RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
             Surface* s = surfaceOf(id);
             if (s) {
+                // An echo of an earlier request of ours would undo the later ones.
+                if (s->overrideRedirect) return false;
                 if (EqualRect(&s->rect, &out.rect)) return false;
                 s->rect = out.rect;
             }
