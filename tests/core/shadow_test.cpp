@@ -461,15 +461,75 @@ TEST_F(ShadowTest, AShadowThatEndsBeforeItsWindowLeavesNothingBehind) {
     ::UnregisterClassW(L"ShadowTestPlain", nullptr);
 }
 
-TEST_F(ShadowTest, CopyShadowTakesTheSettingsOfItsMode) {
-    CShadowUI computed, image, copy;
-    ASSERT_TRUE(computed.SetSize(7));
-    ASSERT_TRUE(computed.SetSharpness(3));
-    computed.ShowShadow(true);
-    EXPECT_TRUE(copy.CopyShadow(&computed));
-    EXPECT_TRUE(copy.IsShowShadow());
-    EXPECT_FALSE(copy.CopyShadow(nullptr));
-    ASSERT_TRUE(image.SetImage(L"file='shadow.png'"));
-    EXPECT_TRUE(copy.CopyShadow(&image));
-    EXPECT_FALSE(copy.IsShowShadow());
+TEST_F(ShadowTest, CopyShadowTakesAnotherShadowsSettings) {
+    TestFrame& f = Open(ShadowMarkup({5, 5, 122, 0, 0, 0xCCCCCC}));
+    CShadowUI source;
+    ASSERT_TRUE(source.SetSize(8));
+    ASSERT_TRUE(source.SetSharpness(3));
+    ASSERT_TRUE(source.SetDarkness(200));
+    ASSERT_TRUE(source.SetColor(0x336699));
+    ASSERT_TRUE(source.SetPosition(2, -1));
+    source.ShowShadow(true);
+    EXPECT_TRUE(PM().GetShadow()->CopyShadow(&source));
+    EXPECT_FALSE(PM().GetShadow()->CopyShadow(nullptr));
+    // The visible shadow took every setting at once.
+    RECT sr = RectOf(Shadow()), p = RectOf(f.GetHWND());
+    EXPECT_EQ(sr.left, p.left + 2 - 8);
+    EXPECT_EQ(Snapshot(Shadow()).px, ReferenceShadow(f.GetHWND(), 8, 3, 200, 2, -1, 0x336699).px);
+}
+
+TEST_F(ShadowTest, ImageShadowIsANineGridAroundTheWindowWithItsCentreLeftOut) {
+    // A 24 x 24 skin image: blue corners of 8, green edges, a red centre.
+    char dir[] = "/tmp/shadow-skin-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string png = std::string(dir) + "/shadow.png";
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 24);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    for (int x : {0, 16})
+        for (int y : {0, 16})
+            cairo_rectangle(cr, x, y, 8, 8);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 8, 8, 8, 8);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, png.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    CPaintManagerUI::SetResourcePath((uiplatform::WindowsPathFromHost(dir) + L"\\").c_str());
+
+    // The offset counts only for a computed shadow.
+    TestFrame& f =
+        Open(L"<Window size=\"160,40\" showshadow=\"true\" shadowsize=\"8\" shadowposition=\"3,3\" "
+             L"shadowimage=\"file='shadow.png'\" shadowcorner=\"8,8,8,8\"><VerticalLayout/></Window>");
+    RECT p = RectOf(f.GetHWND()), sr = RectOf(Shadow());
+    EXPECT_EQ(sr.left, p.left - 8);
+    EXPECT_EQ(sr.top, p.top - 8);
+    Image img = Snapshot(Shadow());
+    ASSERT_EQ(img.width, 176);
+    ASSERT_EQ(img.height, 56);
+    EXPECT_EQ(img.at(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(img.at(175, 55), 0xFF0000FFu);
+    EXPECT_EQ(img.at(88, 2), 0xFF00FF00u);
+    EXPECT_EQ(img.at(2, 28), 0xFF00FF00u);
+    EXPECT_EQ(img.at(88, 28), 0u) << "the centre is left out";
+    EXPECT_EQ(img.at(9, 9), 0u);
+
+    ::DestroyWindow(f.GetHWND());
+    Pump();
+    CPaintManagerUI::SetResourcePath(L"");
+    unlink(png.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ShadowTest, GarbageShadowAttributesLeaveTheDefaults) {
+    TestFrame& f =
+        Open(L"<Window size=\"160,40\" showshadow=\"true\" shadowsize=\"5\" shadowsharpness=\"-1\" "
+             L"shadowdarkness=\"-5\" shadowposition=\"99999999999,x\" shadowcorner=\"-1,-1,-1,-1\" "
+             L"shadowcolor=\"#zz\" SHADOWSIZE=\"4294967301\"><VerticalLayout/></Window>");
+    ASSERT_NE(Shadow(), nullptr);
+    // Sharpness 5, darkness 150, no offset; the colour that did not parse reads as 0.
+    EXPECT_EQ(Snapshot(Shadow()).px, ReferenceShadow(f.GetHWND(), 5, 5, 150, 0, 0, 0).px);
 }
