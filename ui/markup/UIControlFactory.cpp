@@ -5,7 +5,12 @@
 
 #include "ui/controls/UIContainer.h"
 #include "ui/controls/UIControl.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIHorizontalLayout.h"
+#include "ui/controls/UILabel.h"
+#include "ui/controls/UIOption.h"
+#include "ui/controls/UIProgress.h"
+#include "ui/controls/UIText.h"
 #include "ui/controls/UIVerticalLayout.h"
 
 namespace {
@@ -32,6 +37,12 @@ CControlFactory::CControlFactory() {
     RegistControl(L"CContainerUI", &CreateContainer);
     RegistControl(L"CVerticalLayoutUI", &CreateVerticalLayout);
     RegistControl(L"CHorizontalLayoutUI", &CreateHorizontalLayout);
+    RegistControl(L"CLabelUI", &CLabelUI::CreateControl);
+    RegistControl(L"CButtonUI", &CButtonUI::CreateControl);
+    RegistControl(L"COptionUI", &COptionUI::CreateControl);
+    RegistControl(L"CCheckBoxUI", &CCheckBoxUI::CreateControl);
+    RegistControl(L"CProgressUI", &CProgressUI::CreateControl);
+    RegistControl(L"CTextUI", &CTextUI::CreateControl);
 }
 
 std::wstring CControlFactory::Key(LPCTSTR pstrClassName) {
