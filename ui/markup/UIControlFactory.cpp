@@ -10,6 +10,7 @@
 #include "ui/controls/UILabel.h"
 #include "ui/controls/UIOption.h"
 #include "ui/controls/UIProgress.h"
+#include "ui/controls/UIScrollBar.h"
 #include "ui/controls/UIText.h"
 #include "ui/controls/UIVerticalLayout.h"
 
@@ -43,6 +44,7 @@ CControlFactory::CControlFactory() {
     RegistControl(L"CCheckBoxUI", &CCheckBoxUI::CreateControl);
     RegistControl(L"CProgressUI", &CProgressUI::CreateControl);
     RegistControl(L"CTextUI", &CTextUI::CreateControl);
+    RegistControl(L"CScrollBarUI", &CScrollBarUI::CreateControl);
 }
 
 std::wstring CControlFactory::Key(LPCTSTR pstrClassName) {
