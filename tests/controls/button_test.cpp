@@ -3,6 +3,7 @@
 #include "tests/controls/controls_test_util.h"
 #include "ui/controls/UIButton.h"
 #include "ui/controls/UIOption.h"
+#include "ui/markup/UIDlgBuilder.h"
 
 using namespace controlstest;
 using frametest::TestFrame;
@@ -235,4 +236,23 @@ TEST(ButtonAttributes, NamesValuesAndHostileInput) {
     o.SetGroup(nullptr);
     EXPECT_STREQ(o.GetGroup(), L"");
     EXPECT_EQ(o.GetSelectedTextColor(), 0u);
+}
+
+TEST(OptionGroups, AnOptionTheBuilderDestroysLeavesItsGroup) {
+    uiplatform::host::SelectBackend(uiplatform::host::Backend::Headless);
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    // The second top-level control is built (joining group g) and then destroyed.
+    CControlUI* root = builder.Create(
+        STRINGorID(L"<Window><Option name=\"a\" group=\"g\"/><Option name=\"b\" group=\"g\"/></Window>"),
+        nullptr, nullptr, &pm, nullptr);
+    ASSERT_NE(root, nullptr);
+    root->SetManager(&pm, nullptr, true);
+    CStdPtrArray* group = pm.GetOptionGroup(L"g");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetSize(), 1);
+    static_cast<COptionUI*>(root)->Selected(true); // walks the group: nothing freed in it
+    EXPECT_TRUE(static_cast<COptionUI*>(root)->IsSelected());
+    delete root;
+    EXPECT_EQ(pm.GetOptionGroup(L"g") == nullptr || pm.GetOptionGroup(L"g")->GetSize() == 0, true);
 }

@@ -29,6 +29,11 @@ LPVOID COptionUI::GetInterface(LPCTSTR pstrName) {
 }
 
 void COptionUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+    // Leaving a manager leaves its group too: the builder attaches a manager only while it
+    // applies attributes (when "group" registers the option), and an option destroyed after
+    // that must not stay behind in the group.
+    if (!m_sGroupName.IsEmpty() && m_pManager != nullptr && m_pManager != pManager)
+        m_pManager->RemoveOptionGroup(m_sGroupName, this);
     CButtonUI::SetManager(pManager, pParent, bInit);
     if (bInit && !m_sGroupName.IsEmpty() && m_pManager != nullptr)
         m_pManager->AddOptionGroup(m_sGroupName, this);

@@ -44,6 +44,11 @@ CUIString* CTextUI::GetLinkContent(int iIndex) {
     return &m_sLinks[iIndex];
 }
 
+RECT CTextUI::GetLinkRect(int iIndex) const {
+    if (iIndex < 0 || iIndex >= m_nLinks) return RECT{0, 0, 0, 0};
+    return m_rcLinks[iIndex];
+}
+
 int CTextUI::LinkAt(POINT pt) const {
     for (int i = 0; i < m_nLinks; i++)
         if (::PtInRect(&m_rcLinks[i], pt)) return i;

@@ -22,6 +22,8 @@ public:
     CUIString* GetLinkContent(int iIndex);
 
     int GetLinkCount() const { return m_nLinks; }
+    // Where link index was drawn; empty outside the links of the last paint.
+    RECT GetLinkRect(int iIndex) const;
     int GetHoverLink() const { return m_nHoverLink; }
 
 protected:
