@@ -256,3 +256,39 @@ TEST(OptionGroups, AnOptionTheBuilderDestroysLeavesItsGroup) {
     delete root;
     EXPECT_EQ(pm.GetOptionGroup(L"g") == nullptr || pm.GetOptionGroup(L"g")->GetSize() == 0, true);
 }
+
+TEST_F(ControlsTest, StateTextColoursFocusedAndDisabledImages) {
+    WritePng("strip.png", 80, 10, &Strip);
+    Open(LR"(<Window size="200,40"><HorizontalLayout bkcolor="#FFFFFFFF">
+        <Button name="t" width="60" height="30" text="███" font="-1" textcolor="#FF000000"
+                hottextcolor="#FF00AA00" pushedtextcolor="#FFAA0000" disabledtextcolor="#FF0000AA"/>
+        <Button name="img" width="20" height="10" normalimage="file='strip.png' source='0,0,20,10'"
+                focusedimage="file='strip.png' source='40,0,60,10'" disabledimage="file='strip.png' source='60,0,80,10'"/>
+        <Control/></HorizontalLayout></Window>)");
+    auto inked = [&](uint32_t colour) {
+        for (int x = 0; x < 60; x++)
+            for (int y = 0; y < 30; y++)
+                if (Pixel(x, y) == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(0xFF000000));
+    Move(30, 15);
+    EXPECT_TRUE(inked(0xFF00AA00));
+    EXPECT_FALSE(inked(0xFF000000));
+    Press(30, 15);
+    EXPECT_TRUE(inked(0xFFAA0000)); // pushed wins over hot
+    EXPECT_FALSE(inked(0xFF00AA00));
+    Release(30, 15);
+    Move(150, 30);
+    Find(L"t")->SetEnabled(false);
+    frametest::Pump();
+    EXPECT_TRUE(inked(0xFF0000AA));
+
+    EXPECT_EQ(Pixel(70, 5), kCell[0]);
+    Find(L"img")->SetFocus();
+    frametest::Pump();
+    EXPECT_EQ(Pixel(70, 5), kCell[2]);
+    Find(L"img")->SetEnabled(false);
+    frametest::Pump();
+    EXPECT_EQ(Pixel(70, 5), kCell[3]);
+}

@@ -99,3 +99,35 @@ TEST_F(ControlsTest, LabelTakesTheDefaultColoursOnceAndDisabledDrawsDisabled) {
     EXPECT_TRUE(inked(0xFF00AA00));
     EXPECT_FALSE(inked(0xFF000000));
 }
+
+TEST_F(ControlsTest, AutomaticHeightOfAWrappedLabelGrowsWithItsLines) {
+    Open(LR"(<Window size="200,200"><Font id="0" name="微软雅黑" size="14" default="true"/>
+        <VerticalLayout bkcolor="#FFFFFFFF">
+        <Label name="one" text="short" wordbreak="true" autocalcheight="true" textpadding="0,3,0,5"/>
+        <Label name="many" text="a rather long caption that cannot fit on one line of this narrow column"
+               wordbreak="true" autocalcheight="true" endellipsis="true"/>
+        <Control/></VerticalLayout></Window>)");
+    CControlUI* one = Find(L"one");
+    CControlUI* many = Find(L"many");
+    ASSERT_GT(one->GetHeight(), 8);
+    RECT rc = {0, 0, 200, 9999};
+    CRenderEngine::DrawText(PM().GetPaintDC(), &PM(), rc, L"short", 0xFF000000, -1,
+                            DT_VCENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT);
+    EXPECT_EQ(one->GetHeight(), rc.bottom - rc.top + 8);
+    EXPECT_GE(many->GetHeight(), 2 * (rc.bottom - rc.top)); // several lines
+    EXPECT_EQ(many->GetPos().top, one->GetPos().bottom);
+}
+
+TEST_F(ControlsTest, HostileLabelValuesDrawNothingWrongAndDoNotCrash) {
+    Open(LR"(<Window size="200,60"><HorizontalLayout bkcolor="#FFFFFFFF">
+        <Label name="a" text="x" textpadding="2147483647,-2147483648,2147483647,-2147483648" autocalcwidth="true"
+               autocalcheight="true" font="99999"/>
+        <Label name="b" text="{b}{a x}{/b}&lt;i&gt;&lt;c #zz&gt;" showhtml="true" autocalcwidth="true"/>
+        <Progress name="p" width="50" min="2147483647" max="-2147483648" value="5" forecolor="#FF000000"
+                  foreimage="file='none.png'"/>
+        <Control/></HorizontalLayout></Window>)");
+    EXPECT_GE(Find(L"a")->GetFixedWidth(), 0);
+    EXPECT_GE(Find(L"b")->GetWidth(), 0);
+    Repaint();
+    SUCCEED();
+}

@@ -32,6 +32,7 @@ const char kUsage[] = "usage: skin_preview <skin folder or .zip> [layout.xml] [o
                       "  --hover <name>           put the pointer over a control\n"
                       "  --press <name>           press the left button on a control (and keep it down)\n"
                       "  --live                   open the window on X11 instead and run until it is closed\n"
+                      "  --exit-after <ms>        with --live: close the window after this time\n"
                       "  --log                    print every notification\n"
                       "The layout defaults to MainFrame.xml. Exit status: 0 done, 1 skin or window failure,\n"
                       "2 bad arguments or an unknown control name.\n";
@@ -72,6 +73,7 @@ struct Options {
     std::vector<Step> steps;
     bool live = false;
     bool log = false;
+    int exitAfter = 0;
 };
 
 bool ParseInt(const std::string& s, int& out) {
@@ -98,6 +100,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.live = true;
         } else if (arg == "--log") {
             o.log = true;
+        } else if (arg == "--exit-after") {
+            if (!value(v) || !ParseInt(v, o.exitAfter) || o.exitAfter <= 0) return false;
         } else if (arg == "--lang") {
             if (!value(v)) return false;
             o.lang = Widen(v);
@@ -335,7 +339,18 @@ int main(int argc, char** argv) {
         }
 
     if (status == 0 && options.live) {
-        CPaintManagerUI::MessageLoop();
+        if (options.exitAfter > 0) ::SetTimer(nullptr, 0, static_cast<UINT>(options.exitAfter), nullptr);
+        MSG msg = {};
+        while (::GetMessageW(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
+                if (::IsWindow(window->GetHWND())) ::DestroyWindow(window->GetHWND());
+                continue;
+            }
+            if (!CPaintManagerUI::TranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
     } else if (status == 0) {
         window->Manager().Invalidate();
         Pump();

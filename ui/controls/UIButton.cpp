@@ -439,12 +439,7 @@ void CButtonUI::PaintForeImage(HDC hDC) {
 void CButtonUI::DrawLabelText(HDC hDC, DWORD dwColor, int iFont) {
     const CUIString text = GetText();
     if (text.IsEmpty() || m_pManager == nullptr) return;
-    RECT rc = m_rcItem;
-    const RECT rcPadding = ScaleRect(m_rcTextPadding);
-    rc.left += rcPadding.left;
-    rc.right -= rcPadding.right;
-    rc.top += rcPadding.top;
-    rc.bottom -= rcPadding.bottom;
+    RECT rc = TextRect(true);
     if (m_bShowHtml) {
         int nLinks = 0;
         CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, text, dwColor, nullptr, nullptr, nLinks, iFont,

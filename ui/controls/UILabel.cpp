@@ -218,6 +218,14 @@ SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
     return SIZE{GetFixedWidth(), GetFixedHeight()};
 }
 
+RECT CLabelUI::TextRect(bool bScaled) const {
+    const RECT pad = bScaled ? ScaleRect(m_rcTextPadding) : m_rcTextPadding;
+    return RECT{ClampInt(static_cast<long long>(m_rcItem.left) + pad.left),
+                ClampInt(static_cast<long long>(m_rcItem.top) + pad.top),
+                ClampInt(static_cast<long long>(m_rcItem.right) - pad.right),
+                ClampInt(static_cast<long long>(m_rcItem.bottom) - pad.bottom)};
+}
+
 void CLabelUI::ResolveDefaultColors() {
     if (m_pManager == nullptr) return;
     if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
@@ -227,12 +235,7 @@ void CLabelUI::ResolveDefaultColors() {
 void CLabelUI::PaintText(HDC hDC) {
     if (m_pManager == nullptr) return;
     ResolveDefaultColors();
-    RECT rc = m_rcItem;
-    const RECT rcPadding = ScaleRect(m_rcTextPadding);
-    rc.left += rcPadding.left;
-    rc.right -= rcPadding.right;
-    rc.top += rcPadding.top;
-    rc.bottom -= rcPadding.bottom;
+    RECT rc = TextRect(true);
 
     const CUIString text = GetText();
     if (text.IsEmpty()) return;

@@ -37,6 +37,9 @@ protected:
     void ResolveDefaultColors();
     // Measures a text on the window's paint DC with the label's style plus DT_CALCRECT.
     RECT MeasureText(const CUIString& text, RECT rc) const;
+    // The item rectangle less the text padding (scaled, or as stored), summed in 64 bits so
+    // that extreme paddings from markup cannot overflow.
+    RECT TextRect(bool bScaled) const;
     // The DPI scale in percent (100 without a manager).
     int ScalePercent() const;
 

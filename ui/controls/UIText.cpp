@@ -116,8 +116,8 @@ SIZE CTextUI::EstimateSize(SIZE szAvailable) {
     RECT rc = {rcPadding.left, 0, ClampInt(static_cast<long long>(width) - rcPadding.right), 9999};
     rc = MeasureText(GetText(), rc);
     if (m_bAutoCalcWidth) {
-        const long long measured =
-            static_cast<long long>(rc.right) - rc.left + m_rcTextPadding.left + m_rcTextPadding.right;
+        const long long measured = static_cast<long long>(rc.right) - rc.left +
+                                   static_cast<long long>(m_rcTextPadding.left) + m_rcTextPadding.right;
         const int scale = ScalePercent();
         const long long unscaled = (measured * 100 + scale / 2) / scale;
         m_cxyFixed.cx = ClampInt(unscaled > 0 ? unscaled : 0);
@@ -134,11 +134,7 @@ void CTextUI::PaintText(HDC hDC) {
     if (m_pManager == nullptr) return;
     ResolveDefaultColors();
     m_nLinks = kMaxLinks;
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.right -= m_rcTextPadding.right;
-    rc.top += m_rcTextPadding.top;
-    rc.bottom -= m_rcTextPadding.bottom;
+    RECT rc = TextRect(false);
     const DWORD color = IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor;
     if (m_bShowHtml) {
         CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, text, color, m_rcLinks, m_sLinks, m_nLinks, m_iFont,
