@@ -192,6 +192,14 @@ TEST(ScrollBarValues, RangesPositionsAndHostileAttributes) {
     ASSERT_NE(box.GetVerticalScrollBar(), nullptr);
     box.SetAttribute(L"vscrollbar", L"false");
     EXPECT_EQ(box.GetVerticalScrollBar(), nullptr);
+    box.SetAttribute(L"hscrollbar", L"true");
+    ASSERT_NE(box.GetHorizontalScrollBar(), nullptr);
+    EXPECT_TRUE(box.GetHorizontalScrollBar()->IsHorizontal());
+    box.SetAttribute(L"scrollstepsize", L"12");
+    EXPECT_EQ(box.GetScrollStepSize(), 12);
+    // Handled, not kept as custom attributes any more.
+    for (const wchar_t* name : {L"vscrollbar", L"hscrollbar", L"vscrollbarstyle", L"scrollstepsize"})
+        EXPECT_EQ(box.GetCustomAttribute(name), nullptr) << name;
     // Scrolling without visible bars does nothing.
     box.LineDown();
     box.EndRight();
