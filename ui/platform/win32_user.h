@@ -325,6 +325,8 @@ typedef struct tagTRACKMOUSEEVENT {
 #define WM_TIMER 0x0113
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
+#define SB_HORZ 0
+#define SB_VERT 1
 #define WM_INITMENU 0x0116
 #define WM_INITMENUPOPUP 0x0117
 #define WM_MENUSELECT 0x011F
