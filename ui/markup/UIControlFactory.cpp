@@ -6,6 +6,7 @@
 #include "ui/controls/UIContainer.h"
 #include "ui/controls/UIControl.h"
 #include "ui/controls/UIHorizontalLayout.h"
+#include "ui/controls/UIRichEdit.h"
 #include "ui/controls/UIVerticalLayout.h"
 
 namespace {
@@ -22,6 +23,9 @@ CControlUI* CreateVerticalLayout() {
 CControlUI* CreateHorizontalLayout() {
     return new CHorizontalLayoutUI();
 }
+CControlUI* CreateRichEdit() {
+    return new CRichEditUI();
+}
 
 } // namespace
 
@@ -32,6 +36,7 @@ CControlFactory::CControlFactory() {
     RegistControl(L"CContainerUI", &CreateContainer);
     RegistControl(L"CVerticalLayoutUI", &CreateVerticalLayout);
     RegistControl(L"CHorizontalLayoutUI", &CreateHorizontalLayout);
+    RegistControl(L"CRichEditUI", &CreateRichEdit);
 }
 
 std::wstring CControlFactory::Key(LPCTSTR pstrClassName) {

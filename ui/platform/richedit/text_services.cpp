@@ -637,10 +637,7 @@ private:
             c = static_cast<wchar_t>(u);
         }
         highSurrogate_ = 0;
-        if (u == L'\r' || u == L'\n') {
-            if (!multiLine() || readOnly()) return true;
-            c = kParagraph;
-        } else if (u == L'\t') {
+        if (u == L'\t') {
             if (readOnly()) return true;
         } else if (u < 0x20 || u == 0x7F) {
             return true; // control characters: the key itself did its work in WM_KEYDOWN
@@ -737,6 +734,13 @@ private:
             } else if (caret < doc_.length()) {
                 doc_.select(caret, ctrl ? doc_.wordStartAfter(caret) : caret + 1);
                 replaceSelection(std::wstring(), true);
+            }
+            return true;
+        case VK_RETURN:
+            // Enter breaks the paragraph at its key-down; its WM_CHAR types nothing.
+            if (multiLine() && !readOnly()) {
+                doc_.stopGrouping();
+                replaceSelection(std::wstring(1, kParagraph), true);
             }
             return true;
         case VK_INSERT:
