@@ -97,5 +97,6 @@ protected:
 
 typedef HRESULT(WINAPI* PCreateTextServices)(void* punkOuter, ITextHost* pITextHost,
                                              ITextServices** ppServices);
-// punkOuter must be null (no aggregation). The engine holds a reference on the host.
+// punkOuter must be null (no aggregation). The host must outlive the engine; the engine takes no
+// reference on it.
 HRESULT WINAPI CreateTextServices(void* punkOuter, ITextHost* pITextHost, ITextServices** ppServices);

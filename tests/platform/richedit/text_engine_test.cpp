@@ -182,7 +182,6 @@ TEST_F(Engine, EditingCases) {
         EXPECT_EQ(cr.cpMin, c.selMin);
         EXPECT_EQ(cr.cpMax, c.selMax);
         ts->Release();
-        EXPECT_EQ(host.refs, 1u); // the engine let go of its host
     }
 }
 
@@ -394,9 +393,8 @@ TEST_F(Engine, CreatedThroughTheRichEditModuleAndRefusesBadArguments) {
     ITextServices* ts = nullptr;
     EXPECT_EQ(create(nullptr, &host, &ts), S_OK);
     ASSERT_NE(ts, nullptr);
-    EXPECT_EQ(host.refs, 2u);
+    EXPECT_EQ(host.refs, 1u); // the host owns the engine, not the other way round
     ts->Release();
-    EXPECT_EQ(host.refs, 1u);
     EXPECT_EQ(create(nullptr, nullptr, &ts), E_INVALIDARG);
     EXPECT_EQ(ts, nullptr);
     EXPECT_EQ(create(nullptr, &host, nullptr), E_INVALIDARG);

@@ -63,8 +63,9 @@ struct Line {
 
 class TextServices final : public ITextServices {
 public:
+    // The host outlives the engine (it owns it): no reference is taken, so that the two never
+    // keep each other alive.
     explicit TextServices(ITextHost* host) : host_(host) {
-        host_->AddRef();
         DWORD bits = 0;
         host_->TxGetPropertyBits(~0u, &bits);
         bits_ = bits;
@@ -170,7 +171,6 @@ public:
 private:
     ~TextServices() {
         if (font_) DeleteObject(font_);
-        host_->Release();
     }
 
     template <class T, class U> static void setOut(T* p, U v) {
