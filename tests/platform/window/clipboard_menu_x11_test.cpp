@@ -82,23 +82,29 @@ TEST(X11Clipboard, OtherProgramsReadOursAndWeReadTheirs) {
         big += L"line " + std::to_wstring(i) + L"\n";
     SetText(owner, big);
     std::string read = Shell("xclip -selection clipboard -o -target UTF8_STRING");
-    EXPECT_EQ(read.size(), big.size());
-    EXPECT_EQ(read.substr(read.size() - 11), "line 29999\n");
+    ASSERT_EQ(read.size(), big.size());
+    EXPECT_TRUE(read == std::string(big.begin(), big.end())); // ASCII: one byte per character
 
     // Another program takes the clipboard; we read its text, small and large (INCR).
     char dir[] = "/tmp/quorvel-clip-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string file = std::string(dir) + "/text";
     std::ofstream(file) << "pasted ü 中文";
+    // xclip serves from a background process: wait (bounded) until it holds the selection.
+    auto waitFor = [](size_t size) {
+        std::wstring text;
+        for (int i = 0; i < 100 && (text = GetText()).size() != size; ++i)
+            Sleep(20);
+        return text;
+    };
     ASSERT_EQ(system(("xclip -selection clipboard -i " + file + " >/dev/null 2>&1").c_str()), 0);
-    for (int i = 0; i < 50 && !IsClipboardFormatAvailable(CF_UNICODETEXT); ++i)
-        Sleep(20);
-    EXPECT_EQ(GetText(), L"pasted ü 中文");
+    EXPECT_EQ(waitFor(11), L"pasted ü 中文");
     std::string large(3 << 20, 'x');
     std::ofstream(file) << large;
     ASSERT_EQ(system(("xclip -selection clipboard -i " + file + " >/dev/null 2>&1").c_str()), 0);
-    Sleep(100);
-    EXPECT_EQ(GetText().size(), large.size());
+    std::wstring got = waitFor(large.size());
+    EXPECT_EQ(got.size(), large.size());
+    EXPECT_TRUE(got.find_first_not_of(L'x') == std::wstring::npos);
 
     // Taking it back ends the xclip that served us.
     SetText(owner, L"ours again");

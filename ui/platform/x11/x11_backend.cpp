@@ -655,18 +655,28 @@ private:
     // The user's input method (XMODIFIERS), else the built-in one that still composes dead keys
     // and Compose sequences. Without any, keys produce what XLookupString gives.
     void openInputMethod() {
-        if (!XSupportsLocale()) {
-            // Xlib reads multi-byte input only in a locale it knows; keep the program's, but
-            // let the character type follow the environment so that UTF-8 input works.
-            if (!setlocale(LC_CTYPE, "") || !XSupportsLocale()) setlocale(LC_CTYPE, "C.UTF-8");
-        }
-        if (!XSupportsLocale()) return;
-        XSetLocaleModifiers("");
-        xim_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
-        if (!xim_) {
-            XSetLocaleModifiers("@im=none");
+        // The input method keeps the character set of the locale it was opened in: open it in a
+        // UTF-8 one (the environment's, else C.UTF-8) and give the program its own locale back.
+        std::string previous = setlocale(LC_CTYPE, nullptr) ? setlocale(LC_CTYPE, nullptr) : "C";
+        const char* chosen = setlocale(LC_CTYPE, "");
+        if (!chosen || !strstr(chosen, "UTF-8") || !XSupportsLocale())
+            chosen = setlocale(LC_CTYPE, "C.UTF-8");
+        if (chosen && XSupportsLocale()) {
+            XSetLocaleModifiers("");
             xim_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+            if (!xim_) {
+                XSetLocaleModifiers("@im=none");
+                xim_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+            }
         }
+        setlocale(LC_CTYPE, previous.c_str());
+    }
+
+    // The character a keysym stands for: Latin-1 keysyms are their code, Unicode keysyms carry it.
+    static wchar_t charOfKeysym(KeySym sym) {
+        if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<wchar_t>(sym);
+        if (sym >= 0x1000100 && sym <= 0x110FFFF) return static_cast<wchar_t>(sym - 0x1000000);
+        return 0;
     }
 
     Surface* surfaceOf(SurfaceId id) {
@@ -755,6 +765,11 @@ private:
 
     bool translateEvent(XEvent& e, NativeEvent& out) {
         out = NativeEvent{};
+        // Keys remapped by other programs (xdotool types characters this way) must read right.
+        if (e.type == MappingNotify) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            return false;
+        }
         SurfaceId id = idOf(e.xany.window);
         if (!id) return false;
         out.surface = id;
@@ -808,12 +823,17 @@ private:
                 }
                 if (status != XLookupKeySym && status != XLookupBoth) sym = 0;
                 typed = wideFromUtf8(utf8);
+                // An input method that cannot convert the key still names its keysym.
+                if (typed.empty() && status == XLookupKeySym && !(e.xkey.state & ControlMask))
+                    if (wchar_t c = charOfKeysym(sym)) typed.assign(1, c);
             } else {
                 char text[16] = {};
                 int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
                 if (e.type == KeyPress) {
-                    if (sym >= 0x1000000 && sym <= 0x110FFFF)
+                    if (sym >= 0x1000100 && sym <= 0x110FFFF)
                         typed.assign(1, static_cast<wchar_t>(sym - 0x1000000));
+                    else if (n == 0 && !(e.xkey.state & ControlMask) && charOfKeysym(sym))
+                        typed.assign(1, charOfKeysym(sym));
                     else if (n == 1)
                         typed.assign(1, static_cast<wchar_t>(static_cast<unsigned char>(text[0])));
                 }

@@ -76,6 +76,11 @@ public:
 
     bool owns() override {
         std::lock_guard<std::mutex> lock(mutex_);
+        // The server knows at once when another program took it; our SelectionClear may lag.
+        if (owned_ && XGetSelectionOwner(dpy_, atoms_[kClipboard]) != window_) {
+            owned_ = false;
+            text_.clear();
+        }
         return owned_;
     }
 
