@@ -126,6 +126,13 @@ TEST_F(RichEditTest, EditableMenuEnablesItsItemsAndRunsThem) {
     host::InjectClick(kLeft + 50, kTop + 10, 3);
     Pump();
     EXPECT_EQ(std::wstring(e->GetText()), L"Xbc");
+    // The menu key opens the same menu for the focused box.
+    host::QueuePopupMenuAnswer(CRichEditUI::kMenuSelectAll);
+    Key(VK_APPS);
+    EXPECT_EQ(host::PopupMenuLog().size(), 3u);
+    long a = 0, b = 0;
+    e->GetSel(a, b);
+    EXPECT_EQ(b - a, 3);
 }
 
 TEST_F(RichEditTest, EnterRules) {
@@ -176,8 +183,10 @@ TEST_F(RichEditTest, TextBeforeAndAfterInitialisationTypingAndNotifications) {
     e->SetText(L"C:\\新的\\path");
     EXPECT_EQ(std::wstring(e->GetText()), L"C:\\新的\\path");
     EXPECT_FALSE(e->CanUndo()); // SetText is not undoable
+    m_frame->notes.clear();
     ClickAt(300, 10);
     ASSERT_TRUE(e->IsFocused());
+    EXPECT_EQ(CountNotes(L"click:e"), 1u);
     Key(VK_END);
     m_frame->notes.clear();
     host::InjectText(L"\U0001F600");
