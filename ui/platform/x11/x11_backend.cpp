@@ -556,7 +556,12 @@ public:
     bool answerPopupMenu(const PopupMenuRequest&, UINT*) override { return false; }
 
     void offerClipboardText(const std::wstring& text) override {
-        if (X11Clipboard* c = clipboard()) c->offer(utf8FromWide(text));
+        // Other programs here end lines with LF alone.
+        std::wstring lf;
+        lf.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) lf += text[i];
+        if (X11Clipboard* c = clipboard()) c->offer(utf8FromWide(lf));
     }
     void withdrawClipboard() override {
         if (X11Clipboard* c = clipboard()) c->withdraw();
