@@ -128,6 +128,9 @@ TEST_F(SkinPreviewTest, BadArgumentsAndMissingPartsFailCleanly) {
     EXPECT_EQ(Run("--progress pro_Percent=abc"), 2);
     EXPECT_EQ(Run("--size 0x10"), 2);
     EXPECT_EQ(Run("--bogus"), 2);
+    // Asking for help is not an error, wherever it stands, and writes no picture.
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_EQ(Run("MainFrame.xml -h --out '" + Png("x.png") + "'"), 0);
     EXPECT_EQ(Run("NoSuchLayout.xml --out '" + Png("x.png") + "'"), 1);
     EXPECT_EQ(Run("--out '" + Png("x.png") + "'", (m_dir / "missing").string()), 1);
     EXPECT_EQ(Run("--out '" + Png("x.png") + "'", (m_dir / "missing.zip").string()), 1);

@@ -271,6 +271,11 @@ bool ApplyStep(PreviewWindow& window, const Step& step) {
 
 int main(int argc, char** argv) {
     Options options;
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     if (!ParseArgs(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return 2;
