@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -231,6 +232,14 @@ public:
                                                     : atoms_[kTypeNormal];
         XChangeProperty(dpy_, win, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
+        // The desktop (and tools such as xdotool) can tell which process and program a window is.
+        long pid = static_cast<long>(getpid());
+        XChangeProperty(dpy_, win, XInternAtom(dpy_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        XClassHint classHint{};
+        classHint.res_name = program_invocation_short_name;
+        classHint.res_class = program_invocation_short_name;
+        XSetClassHint(dpy_, win, &classHint);
         SurfaceId id = next_++;
         Surface& s = surfaces_[id];
         s.window = win;
