@@ -19,8 +19,11 @@ bool CApp::InitInstance(HINSTANCE hInstance) {
     CMainFrame* frame = NewMainFrame();
     if (frame == nullptr) return false;
     m_pMainWnd = frame;
-    frame->Create(nullptr, GetAppName(), kMainWindowStyle, 0, 0, 0, 0, 0);
+    // Shown only once centred: a desktop's window manager places a window when it maps, and a move
+    // right after the map can lose against its placement.
+    frame->Create(nullptr, GetAppName(), kMainWindowStyle & ~WS_VISIBLE, 0, 0, 0, 0, 0);
     frame->CenterWindow();
+    ::ShowWindow(frame->GetHWND(), SW_SHOWNORMAL);
     return true;
 }
 

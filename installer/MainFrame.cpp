@@ -48,8 +48,9 @@ CMainFrame::CMainFrame() : CMainFrame(DeployedMainFrameSettings()) {}
 
 CMainFrame::CMainFrame(const MainFrameSettings& settings) : m_settings(settings) {
     HttpGlobalInit();
-    m_log = std::make_shared<DiagnosticLog>(m_settings.logPath.empty() ? DiagnosticLog::DefaultPath()
-                                                                        : std::filesystem::path(m_settings.logPath));
+    m_log = std::make_shared<DiagnosticLog>(m_settings.logPath.empty()
+                                                ? DiagnosticLog::DefaultPath()
+                                                : std::filesystem::path(m_settings.logPath));
     QueryPackageAddresses(m_settings.endpoints, m_addresses, m_log.get(), m_settings.addressQueryTimeoutMs);
 }
 
@@ -157,8 +158,8 @@ void CMainFrame::Abort() {
     m_lastEvent = INSTALL_USERABORT;
     // Stopped first, so that no page or event of the worker follows the user's decision.
     if (m_job) m_job->Abandon();
-    ::SendReport(INSTALL_USERABORT, ReportSettingsFor(m_settings.endpoints, m_settings.userAbortReportTimeoutMs),
-                 m_log.get());
+    ::SendReport(INSTALL_USERABORT,
+                 ReportSettingsFor(m_settings.endpoints, m_settings.userAbortReportTimeoutMs), m_log.get());
 }
 
 void CMainFrame::Notify(TNotifyUI& msg) {
@@ -221,7 +222,8 @@ void CMainFrame::ChooseFolder() {
     if (!InstallFolderFits(path)) {
         // Refused instead of cut: a shortened folder would install somewhere the user never chose.
         LPCTSTR why = CLangManagerUI::GetString(2);
-        ::MessageBoxW(m_hWnd, why != nullptr && *why != 0 ? why : L"所选文件夹的路径太长，请选择路径较短的文件夹。",
+        ::MessageBoxW(m_hWnd,
+                      why != nullptr && *why != 0 ? why : L"所选文件夹的路径太长，请选择路径较短的文件夹。",
                       L"Quorvel", MB_OK | MB_ICONWARNING);
         return;
     }

@@ -31,8 +31,8 @@ int CMsgWnd::LiveCount() {
 
 UINT CMsgWnd::ConfirmExit(HWND owner, LPCTSTR title, LPCTSTR text) {
     CMsgWnd* pWnd = new CMsgWnd();
-    if (pWnd->Create(owner, L"msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                     CW_USEDEFAULT, CW_USEDEFAULT) == nullptr) {
+    if (pWnd->Create(owner, L"msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, CW_USEDEFAULT,
+                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT) == nullptr) {
         // Nothing confirmed. The object is not freed here: a creation that failed after the window
         // existed already gave it its final message, which deleted it.
         return 0;

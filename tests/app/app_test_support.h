@@ -104,7 +104,8 @@ private:
         RECT window_rc = {};
         ::GetWindowRect(question, &window_rc);
         const RECT& rc = control->GetPos();
-        host::InjectClick(window_rc.left + (rc.left + rc.right) / 2, window_rc.top + (rc.top + rc.bottom) / 2);
+        host::InjectClick(window_rc.left + (rc.left + rc.right) / 2,
+                          window_rc.top + (rc.top + rc.bottom) / 2);
     }
 };
 
@@ -112,6 +113,14 @@ class AppTest : public installertest::InstallerTest {
 protected:
     void SetUp() override {
         InstallerTest::SetUp();
+        // One runtime folder for the whole process: the platform layer opens its message socket
+        // there once, with the first window, and keeps it.
+        static const std::string runtime = [] {
+            char pattern[] = "/tmp/app-test-run.XXXXXX";
+            const char* made = mkdtemp(pattern);
+            return std::string(made != nullptr ? made : "/tmp");
+        }();
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         host::SelectBackend(host::Backend::Headless);
         host::ClearFolderChooserAnswer();
     }
@@ -127,6 +136,7 @@ protected:
         }
         // Report threads end before the fixture changes the environment.
         if (service_ != nullptr) service_->WaitForReports(expectedReports_, std::chrono::seconds(10));
+        service_ = nullptr;
         InstallerTest::TearDown();
     }
 
@@ -146,6 +156,13 @@ protected:
         ::SetForegroundWindow(Frame()->GetHWND());
         expectedReports_ = 1; // INSTALL_START
         ASSERT_TRUE(Pump());
+    }
+
+    // The package comes a few bytes a second: the download stays at 0 % for the whole test.
+    void Trickle() {
+        service_->SetSlowDelay(std::chrono::milliseconds(0));
+        service_->SetSlowRate(16);
+        ASSERT_TRUE(service_->SetFault(demo::Fault::Slow, true));
     }
 
     CMainFrame* Frame() const { return app_->Frame(); }
@@ -199,7 +216,8 @@ protected:
     std::vector<std::string> ReportsWith(const std::string& operateType) const {
         std::vector<std::string> out;
         for (const auto& report : service_->Reports())
-            if (report.find("\"operateType\":\"" + operateType + "\"") != std::string::npos) out.push_back(report);
+            if (report.find("\"operateType\":\"" + operateType + "\"") != std::string::npos)
+                out.push_back(report);
         return out;
     }
 

@@ -40,9 +40,11 @@ TEST_F(AppTest, TheLicenceOptionGatesInstallAndFolderButtons) {
 
 TEST_F(AppTest, ThePercentLabelShowsZeroUntilTheFirstProgress) {
     Open();
-    ASSERT_TRUE(service_->SetFault(demo::Fault::Stall, true));
+    Trickle();
     ASSERT_TRUE(Click(L"btn_Install"));
     EXPECT_EQ(Page(), L"page_install");
+    EXPECT_EQ(TextOf(L"lb_Percent"), L"0%");
+    ASSERT_TRUE(Pump(300));
     EXPECT_EQ(TextOf(L"lb_Percent"), L"0%");
     // The worker's progress arrives as posted messages.
     ::PostMessageW(Hwnd(), WM_INSTALL_PROGRESS, 37, 0);
@@ -109,14 +111,15 @@ TEST_F(AppTest, DecliningTheQuestionChangesNothingOnAnyPage) {
         Answer answer;
     };
     const Case cases[] = {
-        {"home", true, Answer::Cancel},    {"home", true, Answer::CloseImage}, {"home", false, Answer::SystemClose},
-        {"install", false, Answer::Cancel}, {"fail", false, Answer::CloseImage},
+        {"home", true, Answer::Cancel},       {"home", true, Answer::CloseImage},
+        {"home", false, Answer::SystemClose}, {"install", false, Answer::Cancel},
+        {"fail", false, Answer::CloseImage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         Open(std::string(c.page) == "fail" ? DEMO_SETUP_FAIL : DEMO_SETUP);
         if (std::string(c.page) == "install") {
-            ASSERT_TRUE(service_->SetFault(demo::Fault::Stall, true));
+            Trickle();
             ASSERT_TRUE(Click(L"btn_Install"));
         } else if (std::string(c.page) == "fail") {
             ASSERT_TRUE(Click(L"btn_Install"));
@@ -124,7 +127,8 @@ TEST_F(AppTest, DecliningTheQuestionChangesNothingOnAnyPage) {
             expectedReports_ = 2;
         }
         ASSERT_TRUE(service_->WaitForReports(expectedReports_, std::chrono::seconds(10)));
-        const std::wstring page = Page(), folder = TextOf(L"edit_Installdir"), percent = TextOf(L"lb_Percent");
+        const std::wstring page = Page(), folder = TextOf(L"edit_Installdir"),
+                           percent = TextOf(L"lb_Percent");
         const InstallEvent event = Frame()->LastEvent();
         const size_t reports = service_->Reports().size();
 
@@ -291,7 +295,8 @@ TEST_F(AppTest, AnUnbuildableLayoutShowsTheMessageAndExitsWithOne) {
             auto* broken = new BrokenFrame(settings);
             broken->Create(nullptr, L"", 0x10CF0000, 0, 0, 0, 0, 0);
             // Not reached: creation ends the process.
-            for (const auto& box : host::MessageBoxLog()) fprintf(stderr, "box %ls\n", box.text.c_str());
+            for (const auto& box : host::MessageBoxLog())
+                fprintf(stderr, "box %ls\n", box.text.c_str());
             _exit(3);
         },
         ::testing::ExitedWithCode(1), "");

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <ftw.h>
 #include <sstream>
 #include <string>
@@ -31,12 +32,12 @@ using namespace std::chrono_literals;
 struct Spot {
     int x, y;
 };
-constexpr Spot kInstall{325, 231};     // home: "btn_Install"
-constexpr Spot kLicence{185, 292};     // home: "btn_User", right of the option's text
-constexpr Spot kBody{120, 90};         // home: page background, drags the window
-constexpr Spot kReinstall{325, 220};   // fail: "btn_Reinstall"
-constexpr Spot kRun{325, 370};         // finished: "btn_Run"
-constexpr Spot kConfirm{175, 165};     // question: "btn_confirm"
+constexpr Spot kInstall{325, 231};   // home: "btn_Install"
+constexpr Spot kLicence{185, 292};   // home: "btn_User", right of the option's text
+constexpr Spot kBody{120, 90};       // home: page background, drags the window
+constexpr Spot kReinstall{325, 220}; // fail: "btn_Reinstall"
+constexpr Spot kRun{325, 370};       // finished: "btn_Run"
+constexpr Spot kConfirm{175, 165};   // question: "btn_confirm"
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -132,22 +133,25 @@ public:
         char pattern[] = "/tmp/quorvel-e2e-x.XXXXXX";
         if (mkdtemp(pattern) == nullptr) return;
         suiteDir_ = pattern;
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        xvfb_ = fork();
-        if (xvfb_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                   nullptr);
-            _exit(127);
+        // A display number of its own, far from the low numbers other X servers on the machine take.
+        for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
+            const int number = 200 + static_cast<int>((getpid() + attempt * 7919) % 700);
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (exists(lock)) continue;
+            const std::string name = ":" + std::to_string(number);
+            xvfb_ = spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                          suiteDir_ + "/xvfb.log");
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (waitFor([&] { return exists(socket) || waitpid(xvfb_, nullptr, WNOHANG) == xvfb_; }, 5s) &&
+                kill(xvfb_, 0) == 0 && exists(socket)) {
+                display_ = name;
+            } else {
+                kill(xvfb_, SIGTERM);
+                waitpid(xvfb_, nullptr, 0);
+                xvfb_ = -1;
+            }
         }
-        close(fds[1]);
-        char number[32] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        if (n <= 0) return;
-        display_ = std::string(":") + std::string(number, strcspn(number, "\n"));
+        if (display_.empty()) return;
         setenv("DISPLAY", display_.c_str(), 1);
         windowManager_ = spawn({"openbox", "--sm-disable"}, suiteDir_ + "/openbox.log");
         compositor_ = spawn({"xcompmgr"}, suiteDir_ + "/xcompmgr.log");
@@ -164,6 +168,9 @@ public:
             }
         }
         if (!suiteDir_.empty()) nftw(suiteDir_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        suiteDir_.clear();
+        display_.clear();
+        xvfb_ = windowManager_ = compositor_ = -1;
     }
 
 protected:
@@ -199,7 +206,10 @@ protected:
         }
         if (service_) service_->Stop();
         service_.reset();
-        if (HasFailure()) std::fprintf(stderr, "--- installer log ---\n%s\n", readFile(root_ + "/quorvel-setup.log").c_str());
+        if (HasFailure())
+            std::fprintf(stderr, "--- installer log ---\n%s\n--- installer output ---\n%s\n",
+                         readFile(root_ + "/quorvel-setup.log").c_str(),
+                         readFile(root_ + "/installer.out").c_str());
         uiplatform::SetPrefix("");
         if (!root_.empty()) nftw(root_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
@@ -226,11 +236,13 @@ protected:
     }
 
     // The visible window of a process with the given size ("" when none within the time).
-    std::string windowOf(pid_t pid, int width, int height, std::chrono::milliseconds limit = 20s) {
+    std::string windowOf(pid_t pid, int width, int height, std::chrono::milliseconds limit = 20s,
+                         bool quiet = false) {
         std::string found;
         waitFor(
             [&] {
-                std::istringstream ids(run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+                std::istringstream ids(
+                    run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
                 std::string id;
                 while (ids >> id) {
                     const Geometry g = geometryOf(id);
@@ -242,14 +254,29 @@ protected:
                 return false;
             },
             limit);
+        if (found.empty() && !quiet) {
+            std::fprintf(stderr, "windows on the screen:\n%s\nprocess %d: %s\n",
+                         run("xwininfo -root -tree | grep -E '[0-9]+x[0-9]+'").c_str(), static_cast<int>(pid),
+                         run("cat /proc/" + std::to_string(pid) + "/status | grep State").c_str());
+            // What there is instead, for the failure message.
+            std::istringstream ids(run("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null"));
+            std::string id;
+            while (ids >> id)
+                std::fprintf(
+                    stderr, "window %s of %d: %s\n", id.c_str(), static_cast<int>(pid),
+                    run("xwininfo -id " + id + " | grep -E 'Width|Height|Map State|Absolute' | tr '\\n' ' '")
+                        .c_str());
+        }
         return found;
     }
-    std::string mainWindow(pid_t pid) { return windowOf(pid, 650, 416); }
+    std::string mainWindow(pid_t pid, std::chrono::milliseconds limit = 20s, bool quiet = false) {
+        return windowOf(pid, 650, 416, limit, quiet);
+    }
     std::string question(pid_t pid) { return windowOf(pid, 400, 195); }
 
     static void click(const std::string& window, Spot spot) {
-        run("xdotool mousemove --window " + window + " " + std::to_string(spot.x) + " " + std::to_string(spot.y) +
-            " sleep 0.1 click 1");
+        run("xdotool mousemove --window " + window + " " + std::to_string(spot.x) + " " +
+            std::to_string(spot.y) + " sleep 0.1 click 1");
     }
     void screenshot(const std::string& name) {
         std::this_thread::sleep_for(300ms); // the frame after the last change is on screen
@@ -268,15 +295,19 @@ protected:
         return waitFor([&] { return !reportsWith(type).empty(); }, limit);
     }
 
-    std::string productPath() const { return prefix_ + "/drive_c/Program Files (x86)/velmio/Quorvel/QuorvelStudio.exe"; }
+    std::string productPath() const {
+        return prefix_ + "/drive_c/Program Files (x86)/velmio/Quorvel/QuorvelStudio.exe";
+    }
 
     std::wstring registryPath() const {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\velmio\\Quorvel", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\velmio\\Quorvel", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
             return L"<no key>";
         wchar_t data[300] = {};
         DWORD size = sizeof data - sizeof(wchar_t), type = 0;
-        const LONG result = RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        const LONG result =
+            RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
         RegCloseKey(key);
         return result == ERROR_SUCCESS && type == REG_SZ ? std::wstring(data) : L"<no value>";
     }
@@ -294,7 +325,8 @@ TEST_F(EndToEnd, HappyPathInstallsTheProductAndStartsIt) {
     const pid_t installer = startInstaller();
     const std::string window = mainWindow(installer);
     ASSERT_FALSE(window.empty()) << "no main window";
-    // Centred on the 1280 x 800 screen.
+    // Centred on the 1280 x 800 screen (the window manager places it just after it maps).
+    waitFor([&] { return geometryOf(window).x != 0; }, 3s);
     const Geometry g = geometryOf(window);
     EXPECT_NEAR(g.x, (1280 - 650) / 2, 12);
     EXPECT_NEAR(g.y, (800 - 416) / 2, 40);
@@ -306,8 +338,10 @@ TEST_F(EndToEnd, HappyPathInstallsTheProductAndStartsIt) {
     EXPECT_NE(readFile(root_ + "/opened").find("/cn/license-agreement.html"), std::string::npos);
 
     // Dragged by its body.
-    run("xdotool mousemove --window " + window + " " + std::to_string(kBody.x) + " " + std::to_string(kBody.y) +
-        " mousedown 1 sleep 0.2 mousemove_relative 40 30 sleep 0.2 mousemove_relative 20 10 sleep 0.2 mouseup 1");
+    run("xdotool mousemove --window " + window + " " + std::to_string(kBody.x) + " " +
+        std::to_string(kBody.y) +
+        " mousedown 1 sleep 0.2 mousemove_relative 40 30 sleep 0.2 mousemove_relative 20 10 sleep 0.2 "
+        "mouseup 1");
     ASSERT_TRUE(waitFor([&] { return geometryOf(window).x != g.x; }, 5s)) << "the window did not move";
     const Geometry moved = geometryOf(window);
     EXPECT_NEAR(moved.x - g.x, 60, 6);
@@ -328,15 +362,17 @@ TEST_F(EndToEnd, HappyPathInstallsTheProductAndStartsIt) {
     EXPECT_EQ(registryPath(), L"C:\\Program Files (x86)\\velmio\\Quorvel\\");
     ASSERT_EQ(reportsWith("INSTALL_START").size(), 1u);
     for (const auto& report : {reportsWith("INSTALL_START")[0], reportsWith("INSTALL")[0]})
-        EXPECT_NE(report.find("\"ip\":\"127.0.0.1\""), std::string::npos) << report;
+        EXPECT_TRUE(std::regex_search(report, std::regex(R"("ip":\s*"127\.0\.0\.1"\})"))) << report;
 
     click(window, kRun);
     EXPECT_EQ(waitExit(installer), 0);
     std::string product;
-    ASSERT_TRUE(waitFor([&] { return !(product = run("xdotool search --onlyvisible --name '^Quorvel Studio$' 2>/dev/null")).empty(); }))
-        << "the product did not start";
+    ASSERT_TRUE(waitFor([&] {
+        return !(product = run("xdotool search --onlyvisible --name '^Quorvel Studio$' 2>/dev/null")).empty();
+    })) << "the product did not start";
     screenshot("4-product");
-    const pid_t productPid = std::atoi(run("xdotool getwindowpid " + product.substr(0, product.find('\n'))).c_str());
+    const pid_t productPid =
+        std::atoi(run("xdotool getwindowpid " + product.substr(0, product.find('\n'))).c_str());
     if (productPid > 0) programs_.push_back(productPid);
 }
 
@@ -345,8 +381,8 @@ struct FaultCase {
     const char* name;
     const char* package;
     std::vector<demo::Fault> faults;
-    const char* failure;       // the failure report, "" when the install succeeds
-    bool retryResumes;         // the retry asks for the rest with a range request
+    const char* failure; // the failure report, "" when the install succeeds
+    bool retryResumes;   // the retry asks for the rest with a range request
 };
 
 class FaultPaths : public EndToEnd, public ::testing::WithParamInterface<FaultCase> {};
@@ -391,10 +427,11 @@ TEST_P(FaultPaths, LeadToTheirPageAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultPaths,
-    ::testing::Values(FaultCase{"package404", DEMO_SETUP, {demo::Fault::Package404}, "INSTALL_DOWNLOADFAIL", false},
-                      FaultCase{"cut", DEMO_SETUP, {demo::Fault::Cut}, "INSTALL_DOWNLOADFAIL", true},
-                      FaultCase{"setupfails", DEMO_SETUP_FAIL, {}, "INSTALL_DOWNLOADSUC", false},
-                      FaultCase{"state1", DEMO_SETUP, {demo::Fault::State1}, "", false}),
+    ::testing::Values(
+        FaultCase{"package404", DEMO_SETUP, {demo::Fault::Package404}, "INSTALL_DOWNLOADFAIL", false},
+        FaultCase{"cut", DEMO_SETUP, {demo::Fault::Cut}, "INSTALL_DOWNLOADFAIL", true},
+        FaultCase{"setupfails", DEMO_SETUP_FAIL, {}, "INSTALL_DOWNLOADSUC", false},
+        FaultCase{"state1", DEMO_SETUP, {demo::Fault::State1}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, ClosingDuringTheDownloadAsksAndConfirmingReportsTheAbort) {
@@ -425,7 +462,7 @@ TEST_F(EndToEnd, ASecondStartActivatesTheFirstWindow) {
     const std::string window = mainWindow(first);
     ASSERT_FALSE(window.empty());
     run("xdotool windowminimize --sync " + window);
-    ASSERT_TRUE(waitFor([&] { return mainWindow(first).empty(); }, 5s)) << "not minimised";
+    ASSERT_TRUE(waitFor([&] { return mainWindow(first, 0ms, true).empty(); }, 5s)) << "not minimised";
     const pid_t second = startInstaller();
     EXPECT_EQ(waitExit(second), 0);
     EXPECT_FALSE(mainWindow(first).empty()) << "the first window did not come back";
@@ -437,8 +474,9 @@ TEST_F(EndToEnd, AnUnreadableLayoutShowsTheMessageAndExitsWithOne) {
     startService();
     const pid_t installer = startInstaller(QUORVEL_SETUP_BROKEN);
     std::string box;
-    ASSERT_TRUE(waitFor([&] { return !(box = run("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")).empty(); }))
-        << "no message";
+    ASSERT_TRUE(waitFor([&] {
+        return !(box = run("xdotool search --onlyvisible --name '^Error$' 2>/dev/null")).empty();
+    })) << "no message";
     screenshot("6-markup-failure");
     run("xdotool windowactivate --sync " + box + " key Return");
     EXPECT_EQ(waitExit(installer), 1);

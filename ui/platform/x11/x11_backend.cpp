@@ -286,6 +286,17 @@ public:
         if (!s) return;
         s->rect = r;
         RECT p = protocolRect(r);
+        // The hints follow too: a window manager that has not yet taken the window (it was just
+        // mapped) places it by them, not by a configure request it has still to read.
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition | USSize | PSize;
+        hints.x = p.left;
+        hints.y = p.top;
+        hints.width = p.right - p.left;
+        hints.height = p.bottom - p.top;
+        XSetWMNormalHints(dpy_, s->window, &hints);
+        s->requestPending = true;
+        s->requested = p;
         XMoveResizeWindow(dpy_, s->window, p.left, p.top, static_cast<unsigned>(p.right - p.left),
                           static_cast<unsigned>(p.bottom - p.top));
         XFlush(dpy_);
@@ -596,6 +607,10 @@ private:
         BYTE opacity = 255;
         bool focusWhenMapped = false;
         RECT rect{};
+        // A move or resize we asked for and the server has not reported yet: real configure
+        // notifications of other rectangles meanwhile are earlier states, not the desktop's answer.
+        bool requestPending = false;
+        RECT requested{};
     };
 
     // The protocol carries 16-bit positions and sizes; larger values would wrap.
@@ -766,6 +781,15 @@ private:
             out.kind = EventKind::Configure;
             out.rect = RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
             Surface* s = surfaceOf(id);
+            if (s && s->requestPending) {
+                // The window manager's own (synthetic) notice is its final word; a real one that
+                // differs from what we asked for predates our request.
+                if (EqualRect(&out.rect, &s->requested) || e.xconfigure.send_event) {
+                    s->requestPending = false;
+                } else {
+                    return false;
+                }
+            }
             if (s) {
                 if (EqualRect(&s->rect, &out.rect)) return false;
                 s->rect = out.rect;
