@@ -8,6 +8,7 @@
 #include "installer/SkinnedWindow.h"
 #include "installer/UsageReport.h"
 #include "ui/controls/UIControl.h"
+#include "ui/controls/UILabel.h"
 #include "ui/markup/UILanguage.h"
 
 #include <chrono>
@@ -55,6 +56,9 @@ CMainFrame::CMainFrame(const MainFrameSettings& settings) : m_settings(settings)
 }
 
 CMainFrame::~CMainFrame() {
+    // The system close ends the loop with the window still there: it goes now, while this object
+    // can still answer its last messages, instead of later through a pointer to freed memory.
+    if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
     StopWorker();
     delete[] m_pArchive;
     m_pArchive = nullptr;
@@ -85,7 +89,8 @@ LRESULT CMainFrame::OnCreate(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/
 }
 
 CControlUI* CMainFrame::CreateControl(LPCTSTR pstrClass) {
-    if (pstrClass != nullptr && ::lstrcmpiW(pstrClass, L"RichEdit") == 0) return new CControlUI();
+    // Shows and keeps the folder text like the read-only box it stands for.
+    if (pstrClass != nullptr && ::lstrcmpiW(pstrClass, L"RichEdit") == 0) return new CLabelUI();
     return nullptr;
 }
 
