@@ -21,8 +21,10 @@ namespace {
 
 // Stand-ins for the leaf classes the installer's markup names (labels, buttons,
 // options, progress bars, rich edit boxes). They are offered through the plug-in
-// creators, so the builder reaches them the way it reaches any plug-in class. Their
-// width estimate is 8 pixels per character of their text when "autocalcwidth" is on.
+// creators, so the builder reaches them the way it reaches any plug-in class; the layout
+// tests rename the factory's own leaf elements to them (see StandInMarkup), so that the
+// sizes do not depend on a font engine. Their width estimate is 8 pixels per character of
+// their text when "autocalcwidth" is on.
 class StandIn : public CControlUI {
 public:
     explicit StandIn(const std::wstring& kind) : m_kind(kind) {
@@ -55,8 +57,8 @@ int StandIn::s_fontsAtFirstCreate = -1;
 bool StandIn::s_styleAtFirstCreate = false;
 
 CControlUI* CreateStandIn(LPCTSTR pstrType) {
-    static const wchar_t* const kKinds[] = {L"Label",    L"Button",   L"Option",
-                                            L"Progress", L"RichEdit", L"Tracked"};
+    static const wchar_t* const kKinds[] = {L"StandInLabel",    L"StandInButton", L"StandInOption",
+                                            L"StandInProgress", L"RichEdit",      L"Tracked"};
     for (const wchar_t* kind : kKinds) {
         if (wcscmp(pstrType, kind) == 0) {
             if (StandIn::s_manager != nullptr && StandIn::s_fontsAtFirstCreate < 0) {
@@ -192,10 +194,11 @@ TEST_F(BuilderTest, AControlInsideALeafIsDestroyedAndItsSiblingsSkipped) {
     ASSERT_EQ(box->GetCount(), 2);
     EXPECT_TRUE(box->GetItemAt(0)->GetName() == L"lbl");
     EXPECT_TRUE(box->GetItemAt(1)->GetName() == L"after");
-    // The label and the first nested control were created; the nested one was destroyed
-    // and its sibling never built.
-    EXPECT_EQ(StandIn::s_created, (std::vector<std::wstring>{L"Label", L"Tracked"}));
-    EXPECT_EQ(StandIn::s_live, 1);
+    // The label (from the factory) and the first nested control were created; the nested one
+    // was destroyed and its sibling never built.
+    EXPECT_STREQ(box->GetItemAt(0)->GetClass(), L"LabelUI");
+    EXPECT_EQ(StandIn::s_created, (std::vector<std::wstring>{L"Tracked"}));
+    EXPECT_EQ(StandIn::s_live, 0);
 }
 
 TEST_F(BuilderTest, OnlyTheFirstTopLevelControlSurvives) {
@@ -265,7 +268,7 @@ TEST_F(BuilderTest, FactoryThenPluginsThenCallback) {
     CContainerUI* box = AsContainer(root);
     ASSERT_EQ(box->GetCount(), 3);
     EXPECT_TRUE(box->GetItemAt(0)->GetName() == L"from-callback");
-    EXPECT_STREQ(box->GetItemAt(1)->GetClass(), L"Label");
+    EXPECT_STREQ(box->GetItemAt(1)->GetClass(), L"LabelUI");
     // The callback is asked only for what neither the factory nor a plug-in knows.
     EXPECT_EQ(cb.asked, (std::vector<std::wstring>{L"Custom"}));
 
@@ -296,6 +299,17 @@ std::wstring ReadSkin(const char* name) {
     return text;
 }
 
+// The markup with the factory's leaf elements renamed to the stand-ins.
+std::wstring StandInMarkup(std::wstring text) {
+    for (const wchar_t* kind : {L"Label", L"Button", L"Option", L"Progress"}) {
+        const std::wstring from = std::wstring(L"<") + kind + L" ";
+        const std::wstring to = std::wstring(L"<StandIn") + kind + L" ";
+        for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 struct Expect {
     const wchar_t* name;
     RECT rc;
@@ -315,7 +329,7 @@ void CheckRects(CControlUI* root, const std::vector<Expect>& expected) {
 }
 
 TEST_F(BuilderTest, MainFrameBuildsFourPagesAndLaysOutAt650x416) {
-    std::wstring markup = ReadSkin("MainFrame.xml");
+    std::wstring markup = StandInMarkup(ReadSkin("MainFrame.xml"));
     StandIn::s_manager = &m_pm;
     CControlUI* root = Build(markup.c_str());
     ASSERT_NE(root, nullptr);
@@ -405,7 +419,7 @@ TEST_F(BuilderTest, MainFrameBuildsFourPagesAndLaysOutAt650x416) {
 }
 
 TEST_F(BuilderTest, MsgWndLaysOutAt400x195) {
-    std::wstring markup = ReadSkin("MsgWnd.xml");
+    std::wstring markup = StandInMarkup(ReadSkin("MsgWnd.xml"));
     CControlUI* root = Build(markup.c_str());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(m_pm.GetCustomFontCount(), 2);

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "ui/controls/UIAttributeValue.h"
+#include "ui/controls/UIScrollBar.h"
 #include "ui/core/UIManager.h"
 #include "ui/render/UIRender.h"
 
@@ -48,11 +49,16 @@ LONG PercentOffset(int extent, double percent) {
 
 CContainerUI::CContainerUI()
     : m_rcInset{0, 0, 0, 0}, m_iChildPadding(0), m_iChildAlign(0), m_iChildVAlign(0), m_bAutoDestroy(true),
-      m_bDelayedDestroy(true), m_bMouseChildEnabled(true) {}
+      m_bDelayedDestroy(true), m_bMouseChildEnabled(true), m_nScrollStepSize(0),
+      m_pVerticalScrollBar(nullptr), m_pHorizontalScrollBar(nullptr), m_nScrollLayoutDepth(0) {}
 
 CContainerUI::~CContainerUI() {
     m_bDelayedDestroy = false;
     RemoveAll();
+    delete m_pVerticalScrollBar;
+    m_pVerticalScrollBar = nullptr;
+    delete m_pHorizontalScrollBar;
+    m_pHorizontalScrollBar = nullptr;
 }
 
 LPCTSTR CContainerUI::GetClass() const {
@@ -159,18 +165,42 @@ void CContainerUI::RemoveAll() {
 void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
     for (int it = 0; it < m_items.GetSize(); it++)
         static_cast<CControlUI*>(m_items.GetAt(it))->SetManager(pManager, this, bInit);
+    if (m_pVerticalScrollBar != nullptr) m_pVerticalScrollBar->SetManager(pManager, this, bInit);
+    if (m_pHorizontalScrollBar != nullptr) m_pHorizontalScrollBar->SetManager(pManager, this, bInit);
     CControlUI::SetManager(pManager, pParent, bInit);
 }
 
 RECT CContainerUI::GetClientPos() const {
-    return InsetRect();
+    RECT rc = InsetRect();
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible()) {
+        rc.right = ToInt(static_cast<long long>(rc.right) - m_pVerticalScrollBar->GetFixedWidth());
+        rc.top = ToInt(static_cast<long long>(rc.top) - m_pVerticalScrollBar->GetScrollPos());
+        rc.bottom = ToInt(static_cast<long long>(rc.bottom) - m_pVerticalScrollBar->GetScrollPos() +
+                          m_pVerticalScrollBar->GetScrollRange());
+    }
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible()) {
+        rc.bottom = ToInt(static_cast<long long>(rc.bottom) - m_pHorizontalScrollBar->GetFixedHeight());
+        rc.left = ToInt(static_cast<long long>(rc.left) - m_pHorizontalScrollBar->GetScrollPos());
+        rc.right = ToInt(static_cast<long long>(rc.right) - m_pHorizontalScrollBar->GetScrollPos() +
+                         m_pHorizontalScrollBar->GetScrollRange());
+    }
+    return rc;
+}
+
+RECT CContainerUI::ChildArea() const {
+    RECT rc = InsetRect();
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+        rc.right = ToInt(static_cast<long long>(rc.right) - m_pVerticalScrollBar->GetFixedWidth());
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+        rc.bottom = ToInt(static_cast<long long>(rc.bottom) - m_pHorizontalScrollBar->GetFixedHeight());
+    return rc;
 }
 
 void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     if (m_items.IsEmpty()) return;
 
-    rc = InsetRect();
+    rc = GetClientPos();
 
     for (int it = 0; it < m_items.GetSize(); it++) {
         CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
@@ -208,6 +238,10 @@ bool CContainerUI::CalcPos(CControlUI* pChildControl, RECT& rcChild) {
 
 void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
     CControlUI::Move(szOffset, bNeedInvalidate);
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+        m_pVerticalScrollBar->Move(szOffset, false);
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+        m_pHorizontalScrollBar->Move(szOffset, false);
     for (int it = 0; it < m_items.GetSize(); it++) {
         CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
         if (pControl != nullptr && pControl->IsVisible()) pControl->Move(szOffset, false);
@@ -236,6 +270,8 @@ void CContainerUI::SetEnabled(bool bEnabled) {
 }
 
 void CContainerUI::SetMouseEnabled(bool bEnabled) {
+    if (m_pVerticalScrollBar != nullptr) m_pVerticalScrollBar->SetMouseEnabled(bEnabled);
+    if (m_pHorizontalScrollBar != nullptr) m_pHorizontalScrollBar->SetMouseEnabled(bEnabled);
     CControlUI::SetMouseEnabled(bEnabled);
 }
 
@@ -327,6 +363,20 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
         SetInset(RECT{v[0], v[1], v[2], v[3]});
     } else if (EqualsNoCase(pstrName, L"mousechild")) {
         SetMouseChildEnabled(uiattr::ReadBool(pstrValue));
+    } else if (EqualsNoCase(pstrName, L"vscrollbar")) {
+        EnableScrollBar(uiattr::ReadBool(pstrValue), m_pHorizontalScrollBar != nullptr);
+    } else if (EqualsNoCase(pstrName, L"vscrollbarstyle")) {
+        m_sVerticalScrollBarStyle = pstrValue;
+        EnableScrollBar(true, m_pHorizontalScrollBar != nullptr);
+        ApplyBarStyle(m_pVerticalScrollBar, pstrValue);
+    } else if (EqualsNoCase(pstrName, L"hscrollbar")) {
+        EnableScrollBar(m_pVerticalScrollBar != nullptr, uiattr::ReadBool(pstrValue));
+    } else if (EqualsNoCase(pstrName, L"hscrollbarstyle")) {
+        m_sHorizontalScrollBarStyle = pstrValue;
+        EnableScrollBar(m_pVerticalScrollBar != nullptr, true);
+        ApplyBarStyle(m_pHorizontalScrollBar, pstrValue);
+    } else if (EqualsNoCase(pstrName, L"scrollstepsize")) {
+        SetScrollStepSize(uiattr::ReadInt(pstrValue));
     } else if (EqualsNoCase(pstrName, L"childpadding")) {
         SetChildPadding(uiattr::ReadInt(pstrValue));
     } else if (wcscmp(pstrName, L"childalign") == 0) {
@@ -393,8 +443,15 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     }
     if (pResult != nullptr) return pResult;
 
+    if (!hitTest || IsMouseEnabled()) {
+        if (m_pVerticalScrollBar != nullptr) pResult = m_pVerticalScrollBar->FindControl(Proc, pData, uFlags);
+        if (pResult == nullptr && m_pHorizontalScrollBar != nullptr)
+            pResult = m_pHorizontalScrollBar->FindControl(Proc, pData, uFlags);
+        if (pResult != nullptr) return pResult;
+    }
+
     if (!(hitTest && !m_bMouseChildEnabled)) {
-        RECT rc = InsetRect();
+        RECT rc = ChildArea();
         const int count = m_items.GetSize();
         for (int i = 0; i < count; i++) {
             int it = (uFlags & UIFIND_TOP_FIRST) != 0 ? count - 1 - i : i;
@@ -481,6 +538,72 @@ void CContainerUI::DoEvent(TEventUI& event) {
         m_bFocused = false;
         return;
     }
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible() &&
+        m_pVerticalScrollBar->IsEnabled()) {
+        if (event.Type == UIEVENT_KEYDOWN) {
+            switch (event.chKey) {
+            case VK_DOWN:
+                LineDown();
+                return;
+            case VK_UP:
+                LineUp();
+                return;
+            case VK_NEXT:
+                PageDown();
+                return;
+            case VK_PRIOR:
+                PageUp();
+                return;
+            case VK_HOME:
+                HomeUp();
+                return;
+            case VK_END:
+                EndDown();
+                return;
+            default:
+                break;
+            }
+        } else if (event.Type == UIEVENT_SCROLLWHEEL) {
+            if (LOWORD(event.wParam) == SB_LINEUP)
+                LineUp();
+            else if (LOWORD(event.wParam) == SB_LINEDOWN)
+                LineDown();
+            return;
+        }
+    }
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible() &&
+        m_pHorizontalScrollBar->IsEnabled()) {
+        if (event.Type == UIEVENT_KEYDOWN) {
+            switch (event.chKey) {
+            case VK_DOWN:
+                LineRight();
+                return;
+            case VK_UP:
+                LineLeft();
+                return;
+            case VK_NEXT:
+                PageRight();
+                return;
+            case VK_PRIOR:
+                PageLeft();
+                return;
+            case VK_HOME:
+                HomeLeft();
+                return;
+            case VK_END:
+                EndRight();
+                return;
+            default:
+                break;
+            }
+        } else if (event.Type == UIEVENT_SCROLLWHEEL) {
+            if (LOWORD(event.wParam) == SB_LINEUP)
+                LineLeft();
+            else if (LOWORD(event.wParam) == SB_LINEDOWN)
+                LineRight();
+            return;
+        }
+    }
     CControlUI::DoEvent(event);
 }
 
@@ -491,13 +614,30 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
     CRenderClip clip;
     CRenderClip::GenerateClip(hDC, rcTemp, clip);
     CControlUI::DoPaint(hDC, rcPaint, pStopControl);
-    if (m_items.IsEmpty()) return true;
+    if (!PaintChildren(hDC, rcPaint, pStopControl)) return false;
 
+    // The bars come last, over the children.
+    for (CScrollBarUI* pBar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
+        if (pBar == nullptr || !pBar->IsVisible()) continue;
+        if (pBar == pStopControl) return false;
+        if (!Intersect(rcTemp, rcPaint, pBar->GetPos())) continue;
+        if (!pBar->Paint(hDC, rcPaint, pStopControl)) return false;
+    }
+    return true;
+}
+
+bool CContainerUI::PaintChildren(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
+    if (m_items.IsEmpty()) return true;
+    RECT rcTemp = {};
     const RECT rcInset = GetInset();
     RECT rc = {ToInt(static_cast<long long>(m_rcItem.left) + rcInset.left),
                ToInt(static_cast<long long>(m_rcItem.top) + rcInset.top),
                ToInt(static_cast<long long>(m_rcItem.right) - rcInset.right),
                ToInt(static_cast<long long>(m_rcItem.bottom) - rcInset.bottom)};
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+        rc.right = ToInt(static_cast<long long>(rc.right) - m_pVerticalScrollBar->GetFixedWidth());
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+        rc.bottom = ToInt(static_cast<long long>(rc.bottom) - m_pHorizontalScrollBar->GetFixedHeight());
 
     if (!Intersect(rcTemp, rcPaint, rc)) {
         // Only floating children can reach into the inset.

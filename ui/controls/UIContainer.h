@@ -4,6 +4,8 @@
 
 #include "ui/controls/UIControl.h"
 
+class CScrollBarUI;
+
 class IContainerUI {
 public:
     virtual CControlUI* GetItemAt(int iIndex) const = 0;
@@ -71,6 +73,28 @@ public:
     virtual bool IsMouseChildEnabled() const;
     virtual void SetMouseChildEnabled(bool bEnable = true);
     virtual int FindSelectable(int iIndex, bool bForward = true) const;
+    // Scrolling: positions and ranges are (horizontal, vertical); 0 without that bar.
+    virtual SIZE GetScrollPos() const;
+    virtual SIZE GetScrollRange() const;
+    virtual void SetScrollPos(SIZE szPos, bool bMsg = true);
+    virtual void SetScrollStepSize(int nSize);
+    virtual int GetScrollStepSize() const;
+    virtual void LineUp();
+    virtual void LineDown();
+    virtual void PageUp();
+    virtual void PageDown();
+    virtual void HomeUp();
+    virtual void EndDown();
+    virtual void LineLeft();
+    virtual void LineRight();
+    virtual void PageLeft();
+    virtual void PageRight();
+    virtual void HomeLeft();
+    virtual void EndRight();
+    // Creates the requested bars (owned by this container) and deletes the others.
+    virtual void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false);
+    virtual CScrollBarUI* GetVerticalScrollBar() const;
+    virtual CScrollBarUI* GetHorizontalScrollBar() const;
 
     // Named descendants through the manager (names compared ignoring case). Getters give "" or
     // -1 and setters false when the name is not found.
@@ -86,6 +110,9 @@ public:
 
 protected:
     virtual void SetFloatPos(int iIndex);
+    // Shows, places, updates or hides the bars for content of the given size in rc (the client
+    // area without the bars), and lays out again when that changed the client area.
+    virtual void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
     // The plain container's rectangle for one child: the client area clamped to the
     // child's minimum and maximum size.
     RECT CalcPosRect(CControlUI* pControl, const RECT& rc) const;
@@ -93,6 +120,14 @@ protected:
     void DestroyChild(CControlUI* pControl);
     // The client rectangle: the item rectangle less the inset, computed wide and clamped.
     RECT InsetRect() const;
+    // Paints the children clipped to the child area (floating ones may reach into the inset).
+    bool PaintChildren(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl);
+    // The inset rectangle less the visible bars: where children are shown.
+    RECT ChildArea() const;
+    // Deletes one of the bars and clears the pointer to it.
+    void DeleteBar(CScrollBarUI*& pBar);
+    // Applies a bar style: the manager's style of that name, else the value as an attribute list.
+    void ApplyBarStyle(CScrollBarUI* pBar, LPCTSTR pstrStyle);
     // One pass of the linear layouts along one axis (vertical: the children form a column).
     // With pTarget null every child is placed; otherwise nothing moves and the rectangle
     // pTarget would get is reported (false when it is not a placed child).
@@ -109,4 +144,11 @@ protected:
     bool m_bAutoDestroy;
     bool m_bDelayedDestroy;
     bool m_bMouseChildEnabled;
+    int m_nScrollStepSize;
+    CScrollBarUI* m_pVerticalScrollBar;
+    CScrollBarUI* m_pHorizontalScrollBar;
+    CUIString m_sVerticalScrollBarStyle;
+    CUIString m_sHorizontalScrollBarStyle;
+    // Layout passes started by ProcessScrollBar itself; bounds the re-layout.
+    int m_nScrollLayoutDepth;
 };

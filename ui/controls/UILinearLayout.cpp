@@ -2,6 +2,7 @@
 // vertical layout, the row of a horizontal one). Sums are 64-bit and clamped when stored, so
 // int-extreme sizes, insets and paddings from markup cannot overflow.
 #include "ui/controls/UIContainer.h"
+#include "ui/controls/UIScrollBar.h"
 #include "ui/core/UIManager.h"
 
 #include <climits>
@@ -61,15 +62,37 @@ bool CContainerUI::LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut)
     // The client rectangle, 64-bit: an extreme inset must not wrap around.
     const Wide rcLeft = static_cast<Wide>(m_rcItem.left) + rcInset.left;
     const Wide rcTop = static_cast<Wide>(m_rcItem.top) + rcInset.top;
-    const Wide rcRight = static_cast<Wide>(m_rcItem.right) - rcInset.right;
-    const Wide rcBottom = static_cast<Wide>(m_rcItem.bottom) - rcInset.bottom;
-    if (m_items.IsEmpty()) return false;
+    Wide rcRight = static_cast<Wide>(m_rcItem.right) - rcInset.right;
+    Wide rcBottom = static_cast<Wide>(m_rcItem.bottom) - rcInset.bottom;
+    // Visible bars take their thickness from the client area; their ranges extend the space
+    // the children are laid out in, and their positions shift the children.
+    const CScrollBarUI* vbar =
+        m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible() ? m_pVerticalScrollBar : nullptr;
+    const CScrollBarUI* hbar = m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible()
+                                   ? m_pHorizontalScrollBar
+                                   : nullptr;
+    if (vbar != nullptr) rcRight -= vbar->GetFixedWidth();
+    if (hbar != nullptr) rcBottom -= hbar->GetFixedHeight();
+    const RECT rcClient = {ToInt(rcLeft), ToInt(rcTop), ToInt(rcRight), ToInt(rcBottom)};
+    if (m_items.IsEmpty()) {
+        if (pTarget == nullptr) ProcessScrollBar(rcClient, 0, 0);
+        return false;
+    }
+    const CScrollBarUI* mainBar = bVertical ? vbar : hbar;
+    const CScrollBarUI* crossBar = bVertical ? hbar : vbar;
+    const Wide mainPos = mainBar != nullptr ? mainBar->GetScrollPos() : 0;
+    const Wide crossPos = crossBar != nullptr ? crossBar->GetScrollPos() : 0;
+    const Wide crossRange = crossBar != nullptr ? crossBar->GetScrollRange() : 0;
 
     const Wide mainStart = bVertical ? rcTop : rcLeft;
     const Wide crossStart = bVertical ? rcLeft : rcTop;
     const Wide crossEnd = bVertical ? rcRight : rcBottom;
-    const Wide availMain = bVertical ? rcBottom - rcTop : rcRight - rcLeft;
-    const Wide availCross = bVertical ? rcRight - rcLeft : rcBottom - rcTop;
+    // Only the vertical bar's range adds to the space: the column's height or the row's height.
+    const Wide availMain = (bVertical ? rcBottom - rcTop : rcRight - rcLeft) +
+                           (bVertical && vbar != nullptr ? vbar->GetScrollRange() : 0);
+    const Wide availCross = (bVertical ? rcRight - rcLeft : rcBottom - rcTop) +
+                            (bVertical && hbar != nullptr ? hbar->GetScrollRange() : 0) +
+                            (!bVertical && vbar != nullptr ? vbar->GetScrollRange() : 0);
     const Wide gap = m_iChildPadding;
     // Main-axis alignment of a row without adjustable children, and cross-axis placement.
     const UINT mainAlign = bVertical ? m_iChildVAlign : m_iChildAlign;
@@ -83,6 +106,8 @@ bool CContainerUI::LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut)
     Wide nAdjustables = 0;
     Wide fixedSum = 0;
     Wide nEstimateNum = 0;
+    Wide neededCross = 0;
+    Wide neededMain = 0;
     for (int it = 0; it < m_items.GetSize(); it++) {
         CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
         if (!pControl->IsVisible() || pControl->IsFloat()) continue;
@@ -101,6 +126,11 @@ bool CContainerUI::LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut)
         else
             szMain = ClampWide(szMain, ax.MinMain(pControl), ax.MaxMain(pControl));
         fixedSum += ax.MainBefore(pad) + szMain + ax.MainAfter(pad);
+        Wide szCross = ax.Cross(sz);
+        if (szCross < 0) szCross = 0;
+        szCross = ClampWide(szCross, ax.MinCross(pControl), ax.MaxCross(pControl));
+        const Wide crossNeed = ax.CrossBefore(pad) + szCross + ax.CrossAfter(pad);
+        if (crossNeed > neededCross) neededCross = crossNeed;
         nEstimateNum++;
     }
     fixedSum += (nEstimateNum - 1) * gap;
@@ -112,7 +142,9 @@ bool CContainerUI::LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut)
     }
 
     Wide pos = mainStart;
-    if (nAdjustables == 0) {
+    if (mainBar != nullptr) {
+        pos -= mainPos;
+    } else if (nAdjustables == 0) {
         if (mainAlign == mainCenter)
             pos += (availMain - fixedSum) / 2;
         else if (mainAlign == mainEnd)
@@ -176,14 +208,15 @@ bool CContainerUI::LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut)
         Wide crossBefore = 0;
         Wide crossAfter = 0;
         if (crossAlign == crossCenter) {
-            const Wide center = (crossEnd + crossStart) / 2;
+            const Wide center = (crossEnd + crossStart) / 2 + crossRange / 2 - crossPos;
             crossBefore = center - szCross / 2;
             crossAfter = crossBefore + szCross;
         } else if (crossAlign == crossEnd_) {
-            crossBefore = crossEnd - szCross - padCrossAfter;
-            crossAfter = crossEnd - padCrossAfter;
+            const Wide edge = crossEnd + crossRange - crossPos;
+            crossBefore = edge - szCross - padCrossAfter;
+            crossAfter = edge - padCrossAfter;
         } else {
-            crossBefore = crossStart + padCrossBefore;
+            crossBefore = crossStart - crossPos + padCrossBefore;
             crossAfter = crossBefore + szCross;
         }
         const Wide mainBefore = pos + padMainBefore;
@@ -197,7 +230,15 @@ bool CContainerUI::LinearLayout(bool bVertical, CControlUI* pTarget, RECT* pOut)
         }
 
         pos += padMainBefore + szMain + padMainAfter + gap;
+        neededMain += padMainBefore + szMain + padMainAfter;
         remaining -= szMain + padMainAfter + gap;
+    }
+    if (pTarget == nullptr) {
+        const Wide gaps = nEstimateNum > 1 ? gap * (nEstimateNum - 1) : 0;
+        if (bVertical)
+            ProcessScrollBar(rcClient, ToInt(neededCross), ToInt(neededMain + gaps));
+        else
+            ProcessScrollBar(rcClient, ToInt(neededMain + gaps), ToInt(neededCross));
     }
     return false;
 }

@@ -5,7 +5,13 @@
 
 #include "ui/controls/UIContainer.h"
 #include "ui/controls/UIControl.h"
+#include "ui/controls/UIButton.h"
 #include "ui/controls/UIHorizontalLayout.h"
+#include "ui/controls/UILabel.h"
+#include "ui/controls/UIOption.h"
+#include "ui/controls/UIProgress.h"
+#include "ui/controls/UIScrollBar.h"
+#include "ui/controls/UIText.h"
 #include "ui/controls/UIVerticalLayout.h"
 
 namespace {
@@ -32,6 +38,13 @@ CControlFactory::CControlFactory() {
     RegistControl(L"CContainerUI", &CreateContainer);
     RegistControl(L"CVerticalLayoutUI", &CreateVerticalLayout);
     RegistControl(L"CHorizontalLayoutUI", &CreateHorizontalLayout);
+    RegistControl(L"CLabelUI", &CLabelUI::CreateControl);
+    RegistControl(L"CButtonUI", &CButtonUI::CreateControl);
+    RegistControl(L"COptionUI", &COptionUI::CreateControl);
+    RegistControl(L"CCheckBoxUI", &CCheckBoxUI::CreateControl);
+    RegistControl(L"CProgressUI", &CProgressUI::CreateControl);
+    RegistControl(L"CTextUI", &CTextUI::CreateControl);
+    RegistControl(L"CScrollBarUI", &CScrollBarUI::CreateControl);
 }
 
 std::wstring CControlFactory::Key(LPCTSTR pstrClassName) {
