@@ -134,6 +134,8 @@ protected:
             app_->ExitInstance();
             app_.reset();
         }
+        // A quit message the window's end posted after the loop ended stays with this test.
+        Pump();
         // Report threads end before the fixture changes the environment.
         if (service_ != nullptr) service_->WaitForReports(expectedReports_, std::chrono::seconds(10));
         service_ = nullptr;

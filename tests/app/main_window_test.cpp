@@ -174,6 +174,14 @@ TEST_F(AppTest, ConfirmingWhileInstallingSendsExactlyOneUserAbortReport) {
     EXPECT_EQ(Page(), L"page_install");
     EXPECT_EQ(service_->Reports().size(), 2u);
     expectedReports_ = 2;
+
+    // The system close leaves the window to the tear-down, which ends it with the object.
+    const HWND hwnd = Hwnd();
+    ASSERT_TRUE(::IsWindow(hwnd));
+    app_->ExitInstance();
+    app_.reset();
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_FALSE(Pump()) << "ending the window posts the quit message";
 }
 
 TEST_F(AppTest, TheHomeCloseButtonConfirmedDestroysTheWindowAndEndsTheLoop) {
@@ -288,6 +296,8 @@ public:
 };
 
 TEST_F(AppTest, AnUnbuildableLayoutShowsTheMessageAndExitsWithOne) {
+    // The child starts afresh instead of forking a process with running threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Open();
     const MainFrameSettings settings = Frame()->Settings();
     EXPECT_EXIT(
