@@ -385,6 +385,10 @@ struct FaultCase {
     bool retryResumes;   // the retry asks for the rest with a range request
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FaultPaths : public EndToEnd, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultPaths, LeadToTheirPageAndReports) {
