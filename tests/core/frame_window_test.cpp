@@ -134,7 +134,8 @@ TEST_F(FrameTest, WindowAttributesApplyOnceAndSizeTheWindow) {
     EXPECT_EQ(rc.bottom, 120);
     EXPECT_EQ(PM().GetHoverTime(), 250);
     EXPECT_TRUE(PM().IsNoActivate());
-    EXPECT_STREQ(PM().GetWindowCustomAttribute(L"shadowsize"), L"5");
+    EXPECT_TRUE(PM().GetShadow()->IsShowShadow());
+    EXPECT_NE(PM().GetShadow()->GetShadowWindow(), nullptr);
     EXPECT_EQ(PM().GetDefaultFontColor(), 0xFF112233u);
     MINMAXINFO mmi = {};
     ::SendMessageW(f.GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/core/UIDefine.h"
+#include "ui/core/UIShadow.h"
 #include "ui/core/UIUtils.h"
 #include "ui/markup/UILanguage.h"
 #include "ui/platform/win32.h"
@@ -234,6 +235,8 @@ public:
     RECT& GetCaptionRect();
     void SetCaptionRect(RECT& rcCaption);
     SIZE GetRoundCorner() const;
+    // The window's drop shadow; the "shadow..." attributes of the Window element set it.
+    CShadowUI* GetShadow();
     void SetRoundCorner(int cx, int cy);
     SIZE GetMinInfo() const;
     void SetMinInfo(int cx, int cy);
@@ -502,6 +505,7 @@ private:
     POINT m_ptLastMousePos;
     CStdPtrArray m_aDelayedCleanup;
     CStdPtrArray m_aFonts;
+    CShadowUI m_shadow;
     // ---- process-wide resource settings ----
     static HINSTANCE m_hInstance;
     static HINSTANCE m_hResourceInstance;

@@ -116,6 +116,7 @@ CControlUI* CPaintManagerUI::GetRoot() const {
 }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
+    m_shadow.Create(this);
     SetFocus(nullptr);
     m_pEventKey = nullptr;
     m_pEventHover = nullptr;

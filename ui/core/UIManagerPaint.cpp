@@ -121,6 +121,8 @@ bool CPaintManagerUI::OnPaint() {
                     SetPainting(false);
                     return true;
                 }
+                // Later size changes reach the shadow through its own hold on the window.
+                m_shadow.Update(m_hWndPaint);
             }
         }
     } else if (m_bLayered && m_bLayeredChanged) {

@@ -133,6 +133,7 @@ CPaintManagerUI::CPaintManagerUI()
     m_ResInfo.m_dwDefaultLinkHoverFontColor = m_SharedResInfo.m_dwDefaultLinkHoverFontColor;
     m_ResInfo.m_dwDefaultSelectedBkColor = m_SharedResInfo.m_dwDefaultSelectedBkColor;
     InitSharedDefaultFont();
+    CShadowUI::Initialize(m_hInstance);
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
@@ -557,6 +558,10 @@ void CPaintManagerUI::SetCaptionRect(RECT& rcCaption) {
 
 SIZE CPaintManagerUI::GetRoundCorner() const {
     return m_szRoundCorner;
+}
+
+CShadowUI* CPaintManagerUI::GetShadow() {
+    return &m_shadow;
 }
 
 void CPaintManagerUI::SetRoundCorner(int cx, int cy) {

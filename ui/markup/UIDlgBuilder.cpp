@@ -169,19 +169,6 @@ void CDialogBuilder::RegisterResources(CXmlNodeUI& root, CPaintManagerUI* pManag
     }
 }
 
-namespace {
-
-bool IsShadowAttribute(LPCTSTR name) {
-    static const wchar_t* const kShadow[] = {L"shadowsize",     L"shadowsharpness", L"shadowdarkness",
-                                             L"shadowposition", L"shadowcolor",     L"shadowcorner",
-                                             L"shadowimage",    L"showshadow"};
-    for (const wchar_t* s : kShadow)
-        if (NameIs(name, s)) return true;
-    return false;
-}
-
-} // namespace
-
 void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pManager) {
     for (CXmlAttributeUI attr = root.first_attribute(); attr; attr = attr.next_attribute()) {
         CUIString sName = attr.name();
@@ -233,9 +220,26 @@ void CDialogBuilder::ApplyWindowAttributes(CXmlNodeUI& root, CPaintManagerUI* pM
             pManager->SetNoActivate(attr.as_bool(false));
         } else if (NameIs(name, L"tooltiphovertime")) {
             pManager->SetHoverTime(attr.as_int(400));
-        } else if (IsShadowAttribute(name)) {
-            // Kept for the window shadow, which reads them when it is created.
-            pManager->AddWindowCustomAttribute(name, attr.as_string(L""));
+        } else if (NameIs(name, L"shadowsize")) {
+            pManager->GetShadow()->SetSize(attr.as_int(0));
+        } else if (NameIs(name, L"shadowsharpness")) {
+            // A negative value must not wrap into range.
+            int sharpness = attr.as_int(0);
+            if (sharpness >= 0) pManager->GetShadow()->SetSharpness(static_cast<unsigned>(sharpness));
+        } else if (NameIs(name, L"shadowdarkness")) {
+            int darkness = attr.as_int(0);
+            if (darkness >= 0) pManager->GetShadow()->SetDarkness(static_cast<unsigned>(darkness));
+        } else if (NameIs(name, L"shadowposition")) {
+            SIZE pos = attr.as_size(0, 0);
+            pManager->GetShadow()->SetPosition(pos.cx, pos.cy);
+        } else if (NameIs(name, L"shadowcolor")) {
+            pManager->GetShadow()->SetColor(attr.as_uicolor(0));
+        } else if (NameIs(name, L"shadowcorner")) {
+            pManager->GetShadow()->SetShadowCorner(attr.as_rect(0, 0, 0, 0));
+        } else if (NameIs(name, L"shadowimage")) {
+            pManager->GetShadow()->SetImage(attr.as_string(L""));
+        } else if (NameIs(name, L"showshadow")) {
+            pManager->GetShadow()->ShowShadow(attr.as_bool(false));
         }
     }
 }

@@ -37,6 +37,10 @@ const char* BackendName();
 bool SetHeadlessScreenSize(int width, int height);
 // Colour of the headless desktop below all windows (0xAARRGGBB, default opaque black).
 void SetHeadlessDesktopColor(uint32_t argb);
+// Whether the headless display composites per-pixel alpha (default on). A change reaches every
+// top-level window as WM_DWMCOMPOSITIONCHANGED, as when a compositing manager starts or ends.
+// False on another backend.
+bool SetHeadlessCompositing(bool on);
 
 // Input injection (headless backend only; false on another backend). Coordinates are
 // screen coordinates; buttons are 1 left, 2 middle, 3 right. Injected input is handled

@@ -369,6 +369,7 @@ typedef struct tagTRACKMOUSEEVENT {
 #define WM_UNDO 0x0304
 #define WM_PRINT 0x0317
 #define WM_PRINTCLIENT 0x0318
+#define WM_DWMCOMPOSITIONCHANGED 0x031E
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -891,6 +892,11 @@ BOOL WINAPI UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psiz
                                 COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
 BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
 BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
+
+// ---- desktop composition ----
+// Whether the desktop blends per-pixel alpha windows with what lies below them. A change is
+// sent to every top-level window as WM_DWMCOMPOSITIONCHANGED. E_INVALIDARG for a null pointer.
+HRESULT WINAPI DwmIsCompositionEnabled(BOOL* pfEnabled);
 
 // ---- caret ----
 BOOL WINAPI CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);

@@ -74,7 +74,10 @@ TEST_F(WindowTest, WindowRegionClipsPaintingAndHitTesting) {
     ShowWindow(below, SW_SHOW);
     ShowWindow(hwnd, SW_SHOW);
     // Only the left half belongs to the window.
-    EXPECT_NE(SetWindowRgn(hwnd, CreateRectRgn(0, 0, 100, 200), TRUE), 0);
+    // The window keeps its region even when the caller deletes the handle it gave away.
+    HRGN given = CreateRectRgn(0, 0, 100, 200);
+    EXPECT_NE(SetWindowRgn(hwnd, given, TRUE), 0);
+    DeleteObject(given);
     HRGN copy = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(GetWindowRgn(hwnd, copy), SIMPLEREGION);
     RECT box;

@@ -177,6 +177,21 @@ void HeadlessBackend::inject(const NativeEvent& event) {
     cv_.notify_all();
 }
 
+bool HeadlessBackend::compositing() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return compositing_;
+}
+
+void HeadlessBackend::setCompositing(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (compositing_ == on) return;
+    compositing_ = on;
+    NativeEvent e;
+    e.kind = EventKind::CompositingChanged;
+    events_.push_back(e);
+    cv_.notify_all();
+}
+
 POINT HeadlessBackend::pointer() {
     std::lock_guard<std::mutex> lock(mutex_);
     return pointer_;

@@ -36,6 +36,9 @@ public:
     bool nextEvent(NativeEvent& event, int timeoutMs) override;
     void wake() override;
     std::vector<MonitorDesc> monitors() override;
+    bool compositing() override;
+    // Tests switch composition off and on; a change is announced like a display's.
+    void setCompositing(bool on);
     // Recorded and answered from what the test queued (see dialog_answers.cpp).
     bool answerMessageBox(const MessageBoxRequest& request, int* answer) override;
     FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) override;
@@ -71,6 +74,7 @@ private:
     int width_, height_;
     uint32_t desktop_ = 0xff000000u;
     POINT pointer_{};
+    bool compositing_ = true;
 };
 
 HeadlessBackend* activeHeadless(); // null when another backend is in use; needs the manager lock

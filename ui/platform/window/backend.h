@@ -47,6 +47,7 @@ enum class EventKind {
     CloseRequest, // the desktop asked the surface to close
     FocusGained,
     FocusLost,
+    CompositingChanged, // a compositing manager appeared or went; surface is 0
 };
 
 struct NativeEvent {
@@ -140,6 +141,9 @@ public:
     virtual void wake() = 0;
 
     virtual std::vector<MonitorDesc> monitors() = 0;
+    // Whether per-pixel alpha blends with what lies below (a compositing manager runs); without
+    // one, transparent pixels of an ARGB surface show black.
+    virtual bool compositing() = 0;
 
     // Dialogs whose form depends on the display. Called without the manager's lock.
     // A display that answers message boxes itself returns true with the answer; otherwise the

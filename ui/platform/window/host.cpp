@@ -78,6 +78,14 @@ void SetHeadlessDesktopColor(uint32_t argb) {
     if (HeadlessBackend* h = activeHeadless()) h->setDesktopColor(argb);
 }
 
+bool SetHeadlessCompositing(bool on) {
+    Lock lock(manager().mutex);
+    HeadlessBackend* h = activeHeadless();
+    if (!h) return false;
+    h->setCompositing(on);
+    return true;
+}
+
 bool InjectMouseMove(int x, int y) {
     NativeEvent ev;
     ev.kind = EventKind::MouseMove;

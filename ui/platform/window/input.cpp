@@ -399,6 +399,14 @@ void routeNativeEvent(Lock& lock, const NativeEvent& ev) {
         });
         break;
     }
+    case EventKind::CompositingChanged:
+        // Sent to every top-level window on its own thread, as the desktop does.
+        for (HWND h : m.zorder) {
+            Window* w = findWindow(h);
+            if (!w) continue;
+            postTask(w->thread, [h] { callProcedure(h, WM_DWMCOMPOSITIONCHANGED, 0, 0); });
+        }
+        break;
     }
     (void)lock;
 }

@@ -469,8 +469,22 @@ int WINAPI SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
 int WINAPI GetWindowRgn(HWND hwnd, HRGN rgn) {
     Lock lock(manager().mutex);
     Window* w = findWindowOrFail(hwnd);
-    if (!w || !rgn || !w->shapeHandle) return ERROR;
-    return CombineRgn(rgn, w->shapeHandle, nullptr, RGN_COPY);
+    if (!w || !rgn || !w->shape) return ERROR;
+    // From the window's own copy: the handle it was given may have been deleted since (as on
+    // Windows, the window's region outlives what the caller does with its handle).
+    if (!SetRectRgn(rgn, 0, 0, 0, 0)) return ERROR;
+    int type = NULLREGION;
+    const int count = cairo_region_num_rectangles(w->shape);
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(w->shape, i, &r);
+        HRGN part = CreateRectRgn(r.x, r.y, r.x + r.width, r.y + r.height);
+        if (!part) return ERROR;
+        type = CombineRgn(rgn, rgn, part, RGN_OR);
+        DeleteObject(part);
+        if (type == ERROR) return ERROR;
+    }
+    return type;
 }
 
 BOOL WINAPI UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst, SIZE* size, HDC src, POINT* srcPt, COLORREF key,

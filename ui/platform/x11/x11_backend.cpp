@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -171,6 +172,7 @@ public:
                                "_NET_WM_STATE",
                                "_NET_WM_STATE_SKIP_TASKBAR"};
         XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
+        watchCompositor();
     }
 
     ~X11Backend() override {
@@ -244,6 +246,7 @@ public:
         Surface& s = surfaces_[id];
         s.window = win;
         s.argb = argb;
+        s.overrideRedirect = d.kind == SurfaceKind::Tooltip;
         s.gc = XCreateGC(dpy_, win, 0, nullptr);
         s.rect = d.rect;
         byWindow_[win] = id;
@@ -557,6 +560,11 @@ public:
         return runDesktopFolderChooser(request, windowsPath);
     }
 
+    bool compositing() override {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return compositing_;
+    }
+
     std::vector<MonitorDesc> monitors() override {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         RECT area{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
@@ -603,6 +611,7 @@ private:
         ::Window window = 0;
         GC gc = nullptr;
         bool argb = false;
+        bool overrideRedirect = false; // the desktop never moves it: configure events only echo ours
         bool mapped = false;
         BYTE opacity = 255;
         bool focusWhenMapped = false;
@@ -705,8 +714,34 @@ private:
             XSetInputFocus(dpy_, s.window, RevertToParent, CurrentTime);
     }
 
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs. XFixes tells
+    // when the owner changes, so that a compositor that starts or ends later is noticed.
+    void watchCompositor() {
+        std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
+        cmSelection_ = XInternAtom(dpy_, name.c_str(), False);
+        int errorBase = 0;
+        if (XFixesQueryExtension(dpy_, &fixesEventBase_, &errorBase)) {
+            XFixesSelectSelectionInput(dpy_, root_, cmSelection_,
+                                       XFixesSetSelectionOwnerNotifyMask |
+                                           XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        } else {
+            fixesEventBase_ = -1;
+        }
+        compositing_ = XGetSelectionOwner(dpy_, cmSelection_) != None;
+    }
+
     bool translateEvent(XEvent& e, NativeEvent& out) {
         out = NativeEvent{};
+        if (fixesEventBase_ >= 0 && e.type == fixesEventBase_ + XFixesSelectionNotify) {
+            auto& n = reinterpret_cast<XFixesSelectionNotifyEvent&>(e);
+            if (n.selection != cmSelection_) return false;
+            bool now = n.subtype == XFixesSetSelectionOwnerNotify && n.owner != None;
+            if (now == compositing_) return false;
+            compositing_ = now;
+            out.kind = EventKind::CompositingChanged;
+            return true;
+        }
         SurfaceId id = idOf(e.xany.window);
         if (!id) return false;
         out.surface = id;
@@ -791,6 +826,8 @@ private:
                 }
             }
             if (s) {
+                // An echo of an earlier request of ours would undo the later ones.
+                if (s->overrideRedirect) return false;
                 if (EqualRect(&s->rect, &out.rect)) return false;
                 s->rect = out.rect;
             }
@@ -828,6 +865,9 @@ private:
     std::map<unsigned, ::Cursor> cursors_;
     std::vector<SurfaceId> lastOrder_;
     SurfaceId next_ = 1;
+    Atom cmSelection_ = None;
+    int fixesEventBase_ = -1;
+    bool compositing_ = false;
 };
 
 } // namespace
