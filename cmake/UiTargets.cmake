@@ -29,6 +29,10 @@ function(ui_add_test name)
     set(props)
     if(ARG_LABELS)
         set(props PROPERTIES LABELS "${ARG_LABELS}")
+        # Tests on the one X server share its pointer, keyboard focus and clipboard: one at a time.
+        if("x11" IN_LIST ARG_LABELS)
+            list(APPEND props RESOURCE_LOCK x11display)
+        endif()
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} ${props})

@@ -12,6 +12,7 @@
 #include "ui/controls/UIProgress.h"
 #include "ui/controls/UIScrollBar.h"
 #include "ui/controls/UIText.h"
+#include "ui/controls/UIRichEdit.h"
 #include "ui/controls/UIVerticalLayout.h"
 
 namespace {
@@ -27,6 +28,9 @@ CControlUI* CreateVerticalLayout() {
 }
 CControlUI* CreateHorizontalLayout() {
     return new CHorizontalLayoutUI();
+}
+CControlUI* CreateRichEdit() {
+    return new CRichEditUI();
 }
 
 } // namespace
@@ -45,6 +49,7 @@ CControlFactory::CControlFactory() {
     RegistControl(L"CProgressUI", &CProgressUI::CreateControl);
     RegistControl(L"CTextUI", &CTextUI::CreateControl);
     RegistControl(L"CScrollBarUI", &CScrollBarUI::CreateControl);
+    RegistControl(L"CRichEditUI", &CreateRichEdit);
 }
 
 std::wstring CControlFactory::Key(LPCTSTR pstrClassName) {

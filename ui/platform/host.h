@@ -51,6 +51,9 @@ bool InjectClick(int x, int y, int button = 1);
 bool InjectWheel(int delta);
 // ch: the character the key produces (0 for none); TranslateMessage turns it into WM_CHAR.
 bool InjectKey(UINT vk, bool down, wchar_t ch = 0);
+// Typed text as an input method commits it: one VK_PACKET key press that produces these
+// characters (any Unicode; WM_CHAR then carries UTF-16 units). False for empty or invalid text.
+bool InjectText(const std::wstring& text);
 
 // Handles sent, posted, input, paint and due timer messages of the calling thread until
 // none is left (at most maxMessages). Returns false when WM_QUIT was retrieved, which
@@ -82,6 +85,29 @@ std::vector<MessageBoxRecord> MessageBoxLog();
 // path means the user cancelled. Without an answer set, the chooser fails.
 void SetFolderChooserAnswer(const std::wstring& windowsPath);
 void ClearFolderChooserAnswer();
+
+// Popup menus on the headless backend are not shown: each is recorded and answered with the
+// next queued command (0, dismissed, when none is queued). A greyed item cannot be chosen:
+// its command is answered as a dismissal.
+struct PopupMenuRecord {
+    HWND owner;
+    POINT pt;
+    struct Item {
+        UINT id;
+        std::wstring text;
+        bool separator;
+        bool grayed;
+        bool checked;
+    };
+    std::vector<Item> items;
+};
+void QueuePopupMenuAnswer(UINT command);
+std::vector<PopupMenuRecord> PopupMenuLog();
+void ClearPopupMenuLog();
+
+// The headless clipboard as another program would set it: the text replaces what we offered
+// (we no longer own the clipboard). False on another backend.
+bool SetForeignClipboardText(const std::wstring& text);
 
 } // namespace uiplatform::host
 

@@ -85,6 +85,6 @@ private:
 };
 
 // Tags of the tables, one per kind of handle.
-enum HandleTag : unsigned { kGdiHandleTag = 1, kIconHandleTag = 2 };
+enum HandleTag : unsigned { kGdiHandleTag = 1, kIconHandleTag = 2, kGlobalHandleTag = 3, kMenuHandleTag = 4 };
 
 } // namespace uiplatform

@@ -194,6 +194,52 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
     return TRUE;
 }
 
+BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,
+                                  LPINT lpnDx, LPSIZE lpSize) {
+    auto dc = asDc(hdc);
+    if (!dc || !lpSize || cchString < 0 || (!lpszString && cchString > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Font* font = currentFont(dc);
+    lpSize->cy = metricsOf(font).height;
+    lpSize->cx = 0;
+    if (lpnFit) *lpnFit = 0;
+    if (cchString == 0) return TRUE;
+    std::string utf8 = toUtf8(lpszString, static_cast<size_t>(cchString));
+    PangoLayout* layout = makeLayout(font, utf8);
+    lpSize->cx = layoutWidth(layout);
+    // Byte offset of each character's end in the UTF-8 text.
+    int fit = 0, byte = 0;
+    for (int i = 0; i < cchString; ++i) {
+        auto cp = static_cast<uint32_t>(lpszString[i]);
+        bool pairHigh = cp >= 0xD800 && cp < 0xDC00 && i + 1 < cchString &&
+                        static_cast<uint32_t>(lpszString[i + 1]) >= 0xDC00 &&
+                        static_cast<uint32_t>(lpszString[i + 1]) < 0xE000;
+        // A surrogate pair is one character: its first half ends where it starts.
+        if (!pairHigh) {
+            bool pairLow = i > 0 && cp >= 0xDC00 && cp < 0xE000 &&
+                           static_cast<uint32_t>(lpszString[i - 1]) >= 0xD800 &&
+                           static_cast<uint32_t>(lpszString[i - 1]) < 0xDC00;
+            byte += pairLow ? 4 : static_cast<int>(toUtf8(&lpszString[i], 1).size());
+        }
+        byte = std::min(byte, static_cast<int>(utf8.size()));
+        int x;
+        if (i + 1 == cchString) {
+            x = lpSize->cx;
+        } else {
+            int trailing = 0, xPango = 0;
+            pango_layout_line_index_to_x(pango_layout_get_line_readonly(layout, 0), byte, trailing, &xPango);
+            x = PANGO_PIXELS(xPango);
+        }
+        if (lpnDx) lpnDx[i] = x;
+        if (x <= nMaxExtent && fit == i) fit = i + 1;
+    }
+    if (lpnFit) *lpnFit = fit;
+    g_object_unref(layout);
+    return TRUE;
+}
+
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
     auto dc = asDc(hdc);
     if (!dc || !lpABC || wLast < wFirst || wLast > 0x10FFFF) {

@@ -1,5 +1,6 @@
 // The headless display's dialogs: message boxes are recorded and answered with what the test
-// queued (else the default button), the folder chooser with the path the test set.
+// queued (else the default button), the folder chooser with the path the test set, popup menus
+// with the queued command; and the in-memory clipboard.
 #include "ui/platform/headless/headless_backend.h"
 #include "ui/platform/host.h"
 
@@ -16,7 +17,22 @@ struct DialogAnswers {
     std::vector<host::MessageBoxRecord> messageBoxLog;
     bool folderSet = false;
     std::wstring folder;
+    std::deque<UINT> popupAnswers;
+    std::vector<host::PopupMenuRecord> popupLog;
 };
+
+// The headless clipboard: what we offered, or what "another program" put there.
+struct HeadlessClipboard {
+    std::mutex mutex;
+    bool ours = false;
+    bool foreign = false;
+    std::wstring foreignText;
+};
+
+HeadlessClipboard& clipboard() {
+    static auto* c = new HeadlessClipboard();
+    return *c;
+}
 
 DialogAnswers& answers() {
     static auto* answers = new DialogAnswers(); // message boxes may come from exit handlers
@@ -43,6 +59,62 @@ FolderChoice takeFolderAnswer(std::wstring* windowsPath) {
     if (a.folder.empty()) return FolderChoice::Cancelled;
     *windowsPath = a.folder;
     return FolderChoice::Chosen;
+}
+
+UINT takePopupMenuAnswer(const PopupMenuRequest& request) {
+    DialogAnswers& a = answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    host::PopupMenuRecord record{request.owner, request.pt, {}};
+    for (const auto& item : request.items)
+        record.items.push_back(
+            host::PopupMenuRecord::Item{item.id, item.text, item.separator, item.grayed, item.checked});
+    a.popupLog.push_back(std::move(record));
+    if (a.popupAnswers.empty()) return 0;
+    UINT answer = a.popupAnswers.front();
+    a.popupAnswers.pop_front();
+    // Only an enabled item can be chosen, as with the pointer.
+    for (const auto& item : request.items)
+        if (!item.separator && !item.grayed && item.id == answer) return answer;
+    return 0;
+}
+
+bool HeadlessBackend::answerPopupMenu(const PopupMenuRequest& request, UINT* command) {
+    *command = takePopupMenuAnswer(request);
+    return true;
+}
+
+void HeadlessBackend::offerClipboardText(const std::wstring&) {
+    auto& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.ours = true;
+    c.foreign = false;
+}
+
+void HeadlessBackend::withdrawClipboard() {
+    auto& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.ours = false;
+    c.foreign = false;
+}
+
+bool HeadlessBackend::ownsClipboard() {
+    auto& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.ours;
+}
+
+bool HeadlessBackend::foreignClipboardHasText() {
+    auto& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.foreign;
+}
+
+bool HeadlessBackend::readForeignClipboardText(std::wstring* text) {
+    auto& c = clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (!c.foreign) return false;
+    *text = c.foreignText;
+    return true;
 }
 
 bool HeadlessBackend::answerMessageBox(const MessageBoxRequest& request, int* answer) {
@@ -75,6 +147,35 @@ void SetFolderChooserAnswer(const std::wstring& windowsPath) {
     std::lock_guard<std::mutex> lock(a.mutex);
     a.folderSet = true;
     a.folder = windowsPath;
+}
+
+void QueuePopupMenuAnswer(UINT command) {
+    auto& a = wm::answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.popupAnswers.push_back(command);
+}
+
+std::vector<PopupMenuRecord> PopupMenuLog() {
+    auto& a = wm::answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    return a.popupLog;
+}
+
+void ClearPopupMenuLog() {
+    auto& a = wm::answers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    a.popupLog.clear();
+    a.popupAnswers.clear();
+}
+
+bool SetForeignClipboardText(const std::wstring& text) {
+    if (std::string(BackendName()) != "headless") return false;
+    auto& c = wm::clipboard();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.ours = false;
+    c.foreign = true;
+    c.foreignText = text;
+    return true;
 }
 
 void ClearFolderChooserAnswer() {

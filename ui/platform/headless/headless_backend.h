@@ -42,6 +42,13 @@ public:
     // Recorded and answered from what the test queued (see dialog_answers.cpp).
     bool answerMessageBox(const MessageBoxRequest& request, int* answer) override;
     FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) override;
+    bool answerPopupMenu(const PopupMenuRequest& request, UINT* command) override;
+    // An in-memory clipboard that another program can take over (SetForeignClipboardText).
+    void offerClipboardText(const std::wstring& text) override;
+    void withdrawClipboard() override;
+    bool ownsClipboard() override;
+    bool foreignClipboardHasText() override;
+    bool readForeignClipboardText(std::wstring* text) override;
 
     void inject(const NativeEvent& event);
     POINT pointer();
@@ -83,5 +90,6 @@ HeadlessBackend* activeHeadless(); // null when another backend is in use; needs
 // so that they may be set before the first window exists.
 int takeMessageBoxAnswer(const MessageBoxRequest& request); // records the request
 FolderChoice takeFolderAnswer(std::wstring* windowsPath);
+UINT takePopupMenuAnswer(const PopupMenuRequest& request); // records the request
 
 } // namespace uiplatform::wm

@@ -2,6 +2,7 @@
 #include "ui/platform/kernel/modules.h"
 #include "ui/platform/host.h"
 #include "ui/platform/kernel/internal.h"
+#include "ui/platform/textserv.h"
 
 #include <cerrno>
 #include <climits>
@@ -351,3 +352,14 @@ LPVOID WINAPI LockResource(HGLOBAL hResData) {
 BOOL WINAPI FreeResource(HGLOBAL) {
     return FALSE;
 }
+
+// The layer's text engine answers for the system's rich edit modules. Naming it here links it in
+// wherever modules are loaded.
+namespace {
+const bool textServicesRegistered = [] {
+    auto fn = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&CreateTextServices));
+    uiplatform::registerModuleExport(L"Riched20.dll", "CreateTextServices", fn);
+    uiplatform::registerModuleExport(L"Msftedit.dll", "CreateTextServices", fn);
+    return true;
+}();
+} // namespace

@@ -23,6 +23,7 @@ enum class SurfaceKind {
     Normal,  // an ordinary top-level window
     Dialog,  // owned popup: transient for its owner
     Tooltip, // never takes the focus, no task bar entry
+    Menu,    // a popup menu: placed exactly, never managed or focused by the desktop
 };
 
 struct SurfaceDesc {
@@ -53,12 +54,12 @@ enum class EventKind {
 struct NativeEvent {
     EventKind kind = EventKind::MouseMove;
     SurfaceId surface = 0;
-    POINT pt{};     // screen coordinates of the pointer
-    int button = 0; // 1 left, 2 middle, 3 right
-    int wheel = 0;  // multiples of WHEEL_DELTA, positive away from the user
-    UINT vk = 0;    // virtual key
-    wchar_t ch = 0; // the character the key produces, 0 for none
-    RECT rect{};    // Configure: new screen rectangle
+    POINT pt{};        // screen coordinates of the pointer
+    int button = 0;    // 1 left, 2 middle, 3 right
+    int wheel = 0;     // multiples of WHEEL_DELTA, positive away from the user
+    UINT vk = 0;       // virtual key
+    std::wstring text; // the characters the key produces (usually one, none for most keys)
+    RECT rect{};       // Configure: new screen rectangle
 };
 
 struct MonitorDesc {
@@ -99,6 +100,20 @@ struct FolderRequest {
 };
 
 enum class FolderChoice { Chosen, Cancelled, Unavailable };
+
+// A popup menu as TrackPopupMenu was asked for it.
+struct PopupMenuItem {
+    UINT id = 0;
+    std::wstring text;
+    bool separator = false;
+    bool grayed = false; // MF_GRAYED or MF_DISABLED: cannot be chosen
+    bool checked = false;
+};
+struct PopupMenuRequest {
+    HWND owner = nullptr;
+    POINT pt{}; // screen coordinates
+    std::vector<PopupMenuItem> items;
+};
 
 // How presented pixels combine with what is below.
 struct PresentMode {
@@ -152,6 +167,19 @@ public:
     // The display's folder chooser; may run a message loop while it waits. A chosen folder
     // comes back as a Windows path.
     virtual FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) = 0;
+    // A display that answers popup menus itself returns true with the chosen command (0: dismissed);
+    // otherwise the layer shows its own popup window.
+    virtual bool answerPopupMenu(const PopupMenuRequest& request, UINT* command) = 0;
+
+    // The desktop clipboard. offerClipboardText makes the text ours to give to other programs until
+    // another program takes the clipboard; withdrawClipboard gives it up with nothing offered.
+    virtual void offerClipboardText(const std::wstring& text) = 0;
+    virtual void withdrawClipboard() = 0;
+    // True while what we last offered is still the clipboard's content.
+    virtual bool ownsClipboard() = 0;
+    // Text another program holds on the clipboard: available (cheap) and read (may wait for it).
+    virtual bool foreignClipboardHasText() = 0;
+    virtual bool readForeignClipboardText(std::wstring* text) = 0;
 };
 
 // The desktop's own folder chooser (zenity or kdialog), for displays that have a desktop;

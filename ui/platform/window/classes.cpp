@@ -25,6 +25,7 @@ WindowClass* findClass(LPCWSTR name) {
 
 LRESULT CALLBACK tooltipProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK messageBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK popupMenuProc(HWND, UINT, WPARAM, LPARAM);
 
 // Classes the system provides.
 void ensureSystemClasses() {
@@ -44,6 +45,7 @@ void ensureSystemClasses() {
     };
     add(L"tooltips_class32", tooltipProc, CS_DBLCLKS | CS_SAVEBITS);
     add(L"#32770", messageBoxProc, CS_DBLCLKS | CS_SAVEBITS);
+    add(L"#32768", popupMenuProc, CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW);
 }
 
 } // namespace uiplatform::wm

@@ -117,7 +117,21 @@ bool InjectKey(UINT vk, bool down, wchar_t ch) {
     NativeEvent ev;
     ev.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
     ev.vk = vk;
-    ev.ch = down ? ch : 0;
+    if (down && ch) ev.text.assign(1, ch);
+    return inject(ev);
+}
+
+bool InjectText(const std::wstring& text) {
+    if (text.empty()) return false;
+    for (wchar_t c : text)
+        if (c == 0 || static_cast<uint32_t>(c) > 0x10FFFF) return false;
+    NativeEvent ev;
+    ev.kind = EventKind::KeyDown;
+    ev.vk = VK_PACKET;
+    ev.text = text;
+    if (!inject(ev)) return false;
+    ev.kind = EventKind::KeyUp;
+    ev.text.clear();
     return inject(ev);
 }
 

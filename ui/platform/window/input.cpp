@@ -287,7 +287,7 @@ bool cookInput(Lock& lock, ThreadQueue* q, RawInput& in, MSG* out) {
                in.time,
                manager().cursor};
     q->lastKeyVk = in.vk;
-    q->lastKeyChar = in.ch;
+    q->lastKeyText = in.text;
     q->lastKeyTime = in.time;
     return true;
 }
@@ -333,7 +333,7 @@ void routeNativeEvent(Lock& lock, const NativeEvent& ev) {
     case EventKind::KeyDown:
     case EventKind::KeyUp: {
         in.vk = ev.vk;
-        in.ch = ev.ch;
+        in.text = ev.text;
         in.pt = m.cursor;
         // The surface the display delivered the key to, for when no window of ours is active.
         auto it = m.bySurface.find(ev.surface);
@@ -682,15 +682,28 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (m == WM_KEYUP || m == WM_SYSKEYUP) return TRUE;
     Lock lock(manager().mutex);
     ThreadQueue* q = currentQueue();
-    wchar_t ch;
+    std::wstring text;
     if (q->lastKeyVk == msg->wParam && q->lastKeyTime == msg->time)
-        ch = q->lastKeyChar;
-    else
-        ch = charOfKey(static_cast<UINT>(msg->wParam));
-    if (ch == 0) return TRUE;
-    q->posted.push_back(MSG{msg->hwnd,
-                            m == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR),
-                            static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt});
+        text = q->lastKeyText;
+    else if (wchar_t ch = charOfKey(static_cast<UINT>(msg->wParam)))
+        text.assign(1, ch);
+    // WM_CHAR carries UTF-16 code units as on Windows: a character beyond the basic plane
+    // arrives as two messages, the high surrogate first.
+    UINT charMsg = m == WM_KEYDOWN ? static_cast<UINT>(WM_CHAR) : static_cast<UINT>(WM_SYSCHAR);
+    auto post = [&](unsigned unit) {
+        q->posted.push_back(
+            MSG{msg->hwnd, charMsg, static_cast<WPARAM>(unit), msg->lParam, msg->time, msg->pt});
+    };
+    for (wchar_t c : text) {
+        auto cp = static_cast<uint32_t>(c);
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+        if (cp >= 0x10000) {
+            post(0xD800 + ((cp - 0x10000) >> 10));
+            post(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            post(cp);
+        }
+    }
     return TRUE;
 }
 

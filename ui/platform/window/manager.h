@@ -108,7 +108,7 @@ struct RawInput {
     int button = 0;
     int wheel = 0;
     UINT vk = 0;
-    wchar_t ch = 0;
+    std::wstring text; // the characters a key produces
     DWORD time = 0;
     HWND target = nullptr; // set once the event is assigned to a thread
 };
@@ -139,7 +139,7 @@ struct ThreadQueue {
     MSG last{};
     // For TranslateMessage: the character of the last key message retrieved.
     UINT lastKeyVk = 0;
-    wchar_t lastKeyChar = 0;
+    std::wstring lastKeyText;
     DWORD lastKeyTime = 0;
     // For double clicks.
     HWND clickHwnd = nullptr;

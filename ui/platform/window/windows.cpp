@@ -16,6 +16,7 @@ namespace {
 
 SurfaceKind surfaceKindOf(const Window* w) {
     if (w->cls && w->cls->name == L"tooltips_class32") return SurfaceKind::Tooltip;
+    if (w->cls && w->cls->name == L"#32768") return SurfaceKind::Menu;
     // Click-through layered windows (drop shadows) are never managed or focused by the desktop.
     if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
         return SurfaceKind::Tooltip;

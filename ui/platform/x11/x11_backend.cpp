@@ -2,6 +2,7 @@
 // windows, EWMH hints. The only code that includes Xlib.
 #include "ui/platform/window/backend.h"
 #include "ui/platform/base/utf8.h"
+#include "ui/platform/x11/x11_clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -170,19 +172,24 @@ public:
                                "_NET_WM_WINDOW_OPACITY",
                                "_NET_SUPPORTING_WM_CHECK",
                                "_NET_WM_STATE",
-                               "_NET_WM_STATE_SKIP_TASKBAR"};
+                               "_NET_WM_STATE_SKIP_TASKBAR",
+                               "_NET_WM_WINDOW_TYPE_POPUP_MENU"};
         XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
         watchCompositor();
+        openInputMethod();
     }
 
     ~X11Backend() override {
+        clipboard_.reset();
         for (auto& [id, s] : surfaces_) {
+            if (s.xic) XDestroyIC(s.xic);
             XFreeGC(dpy_, s.gc);
             XDestroyWindow(dpy_, s.window);
         }
         for (auto& [shape, c] : cursors_)
             XFreeCursor(dpy_, c);
         if (argbColormap_) XFreeColormap(dpy_, argbColormap_);
+        if (xim_) XCloseIM(xim_);
         XCloseDisplay(dpy_);
         if (wake_[0] >= 0) {
             close(wake_[0]);
@@ -207,7 +214,7 @@ public:
             a.colormap = argbColormap_;
             mask |= CWColormap;
         }
-        if (d.kind == SurfaceKind::Tooltip) {
+        if (d.kind == SurfaceKind::Tooltip || d.kind == SurfaceKind::Menu) {
             a.override_redirect = True;
             mask |= CWOverrideRedirect;
         }
@@ -227,9 +234,10 @@ public:
         XSetWMNormalHints(dpy_, win, &hints);
         XWMHints wm{};
         wm.flags = InputHint;
-        wm.input = d.kind == SurfaceKind::Tooltip ? False : True;
+        wm.input = d.kind == SurfaceKind::Tooltip || d.kind == SurfaceKind::Menu ? False : True;
         XSetWMHints(dpy_, win, &wm);
         Atom type = d.kind == SurfaceKind::Tooltip  ? atoms_[kTypeTooltip]
+                    : d.kind == SurfaceKind::Menu   ? atoms_[kTypePopupMenu]
                     : d.kind == SurfaceKind::Dialog ? atoms_[kTypeDialog]
                                                     : atoms_[kTypeNormal];
         XChangeProperty(dpy_, win, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
@@ -249,6 +257,16 @@ public:
         s.overrideRedirect = d.kind == SurfaceKind::Tooltip;
         s.gc = XCreateGC(dpy_, win, 0, nullptr);
         s.rect = d.rect;
+        if (xim_) {
+            s.xic = XCreateIC(xim_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win,
+                              XNFocusWindow, win, nullptr);
+            if (s.xic) {
+                long filterMask = 0;
+                XGetICValues(s.xic, XNFilterEvents, &filterMask, nullptr);
+                a.event_mask |= filterMask;
+                XSelectInput(dpy_, win, a.event_mask);
+            }
+        }
         byWindow_[win] = id;
         setDecoratedLocked(s, d.decorated);
         if (d.transientFor) setTransientLocked(s, d.transientFor);
@@ -262,6 +280,7 @@ public:
         auto it = surfaces_.find(id);
         if (it == surfaces_.end()) return;
         byWindow_.erase(it->second.window);
+        if (it->second.xic) XDestroyIC(it->second.xic);
         XFreeGC(dpy_, it->second.gc);
         XDestroyWindow(dpy_, it->second.window);
         surfaces_.erase(it);
@@ -529,6 +548,8 @@ public:
                 while (XPending(dpy_)) {
                     XEvent e;
                     XNextEvent(dpy_, &e);
+                    // The input method may take key events (composing) and give back the result.
+                    if (XFilterEvent(&e, None)) continue;
                     if (translateEvent(e, out)) return true;
                 }
             }
@@ -553,8 +574,31 @@ public:
         }
     }
 
-    // The layer's own modal box serves on a real display.
+    // The layer's own modal box and popup window serve on a real display.
     bool answerMessageBox(const MessageBoxRequest&, int*) override { return false; }
+    bool answerPopupMenu(const PopupMenuRequest&, UINT*) override { return false; }
+
+    void offerClipboardText(const std::wstring& text) override {
+        if (X11Clipboard* c = clipboard()) c->offer(utf8FromWide(text));
+    }
+    void withdrawClipboard() override {
+        if (X11Clipboard* c = clipboard()) c->withdraw();
+    }
+    bool ownsClipboard() override {
+        X11Clipboard* c = clipboard();
+        return c && c->owns();
+    }
+    bool foreignClipboardHasText() override {
+        X11Clipboard* c = clipboard();
+        return c && c->foreignHasText();
+    }
+    bool readForeignClipboardText(std::wstring* text) override {
+        X11Clipboard* c = clipboard();
+        std::string utf8;
+        if (!c || !c->read(&utf8)) return false;
+        *text = wideFromUtf8(utf8);
+        return true;
+    }
 
     FolderChoice chooseFolder(const FolderRequest& request, std::wstring* windowsPath) override {
         return runDesktopFolderChooser(request, windowsPath);
@@ -604,6 +648,7 @@ private:
         kSupportingCheck,
         kState,
         kStateSkipTaskbar,
+        kTypePopupMenu,
         kAtomCount
     };
 
@@ -620,6 +665,7 @@ private:
         // notifications of other rectangles meanwhile are earlier states, not the desktop's answer.
         bool requestPending = false;
         RECT requested{};
+        XIC xic = nullptr; // the input method's context for this window, when there is one
     };
 
     // The protocol carries 16-bit positions and sizes; larger values would wrap.
@@ -628,6 +674,42 @@ private:
         int w = std::clamp<LONG>(r.right - r.left, 1, 32767),
             h = std::clamp<LONG>(r.bottom - r.top, 1, 32767);
         return RECT{x, y, x + w, y + h};
+    }
+
+    X11Clipboard* clipboard() {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!clipboardTried_) {
+            clipboardTried_ = true;
+            clipboard_ = X11Clipboard::open();
+        }
+        return clipboard_.get();
+    }
+
+    // The user's input method (XMODIFIERS), else the built-in one that still composes dead keys
+    // and Compose sequences. Without any, keys produce what XLookupString gives.
+    void openInputMethod() {
+        // The input method keeps the character set of the locale it was opened in: open it in a
+        // UTF-8 one (the environment's, else C.UTF-8) and give the program its own locale back.
+        std::string previous = setlocale(LC_CTYPE, nullptr) ? setlocale(LC_CTYPE, nullptr) : "C";
+        const char* chosen = setlocale(LC_CTYPE, "");
+        if (!chosen || !strstr(chosen, "UTF-8") || !XSupportsLocale())
+            chosen = setlocale(LC_CTYPE, "C.UTF-8");
+        if (chosen && XSupportsLocale()) {
+            XSetLocaleModifiers("");
+            xim_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+            if (!xim_) {
+                XSetLocaleModifiers("@im=none");
+                xim_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+            }
+        }
+        setlocale(LC_CTYPE, previous.c_str());
+    }
+
+    // The character a keysym stands for: Latin-1 keysyms are their code, Unicode keysyms carry it.
+    static wchar_t charOfKeysym(KeySym sym) {
+        if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<wchar_t>(sym);
+        if (sym >= 0x1000100 && sym <= 0x110FFFF) return static_cast<wchar_t>(sym - 0x1000000);
+        return 0;
     }
 
     Surface* surfaceOf(SurfaceId id) {
@@ -742,6 +824,11 @@ private:
             out.kind = EventKind::CompositingChanged;
             return true;
         }
+        // Keys remapped by other programs (xdotool types characters this way) must read right.
+        if (e.type == MappingNotify) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            return false;
+        }
         SurfaceId id = idOf(e.xany.window);
         if (!id) return false;
         out.surface = id;
@@ -777,22 +864,51 @@ private:
         }
         case KeyPress:
         case KeyRelease: {
-            char text[16] = {};
             KeySym sym = 0;
-            int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+            std::wstring typed;
+            Surface* s = surfaceOf(id);
+            if (e.type == KeyPress && s && s->xic) {
+                // Committed text of any length: a composed character or an input method's phrase.
+                char buffer[256];
+                std::string utf8;
+                Status status = 0;
+                int n = Xutf8LookupString(s->xic, &e.xkey, buffer, sizeof buffer - 1, &sym, &status);
+                if (status == XBufferOverflow && n > 0) {
+                    std::string big(static_cast<size_t>(n) + 1, '\0');
+                    n = Xutf8LookupString(s->xic, &e.xkey, big.data(), n, &sym, &status);
+                    utf8.assign(big.data(), static_cast<size_t>(std::max(n, 0)));
+                } else if (n > 0 && (status == XLookupChars || status == XLookupBoth)) {
+                    utf8.assign(buffer, static_cast<size_t>(n));
+                }
+                if (status != XLookupKeySym && status != XLookupBoth) sym = 0;
+                typed = wideFromUtf8(utf8);
+                // An input method that cannot convert the key still names its keysym.
+                if (typed.empty() && status == XLookupKeySym && !(e.xkey.state & ControlMask))
+                    if (wchar_t c = charOfKeysym(sym)) typed.assign(1, c);
+            } else {
+                char text[16] = {};
+                int n = XLookupString(&e.xkey, text, sizeof text, &sym, nullptr);
+                if (e.type == KeyPress) {
+                    if (sym >= 0x1000100 && sym <= 0x110FFFF)
+                        typed.assign(1, static_cast<wchar_t>(sym - 0x1000000));
+                    else if (n == 0 && !(e.xkey.state & ControlMask) && charOfKeysym(sym))
+                        typed.assign(1, charOfKeysym(sym));
+                    else if (n == 1)
+                        typed.assign(1, static_cast<wchar_t>(static_cast<unsigned char>(text[0])));
+                }
+            }
             out.vk = vkOfKeysym(sym);
             if (!out.vk) {
                 KeySym base = XLookupKeysym(&e.xkey, 0);
                 out.vk = vkOfKeysym(base);
             }
+            // Characters without a key of their own come as VK_PACKET, as injected text on Windows.
+            if (!out.vk && !typed.empty()) out.vk = VK_PACKET;
             if (!out.vk) return false;
             out.kind = e.type == KeyPress ? EventKind::KeyDown : EventKind::KeyUp;
-            if (e.type == KeyPress) {
-                if (sym >= 0x1000000)
-                    out.ch = static_cast<wchar_t>(sym - 0x1000000);
-                else if (n == 1)
-                    out.ch = static_cast<wchar_t>(static_cast<unsigned char>(text[0]));
-            }
+            // The Delete key types nothing on Windows.
+            typed.erase(std::remove(typed.begin(), typed.end(), L'\x7f'), typed.end());
+            if (e.type == KeyPress) out.text = typed;
             out.pt = POINT{e.xkey.x_root, e.xkey.y_root};
             return true;
         }
@@ -868,6 +984,9 @@ private:
     Atom cmSelection_ = None;
     int fixesEventBase_ = -1;
     bool compositing_ = false;
+    XIM xim_ = nullptr;
+    bool clipboardTried_ = false;
+    std::unique_ptr<X11Clipboard> clipboard_;
 };
 
 } // namespace
