@@ -8,7 +8,6 @@
 #include "installer/SkinnedWindow.h"
 #include "installer/UsageReport.h"
 #include "ui/controls/UIControl.h"
-#include "ui/controls/UILabel.h"
 #include "ui/markup/UILanguage.h"
 
 #include <chrono>
@@ -86,12 +85,6 @@ LRESULT CMainFrame::OnCreate(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM /*lParam*/
     __InitWindow();
     bHandled = TRUE;
     return 0;
-}
-
-CControlUI* CMainFrame::CreateControl(LPCTSTR pstrClass) {
-    // Shows and keeps the folder text like the read-only box it stands for.
-    if (pstrClass != nullptr && ::lstrcmpiW(pstrClass, L"RichEdit") == 0) return new CLabelUI();
-    return nullptr;
 }
 
 void CMainFrame::InitWindow() {

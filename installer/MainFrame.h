@@ -51,8 +51,6 @@ public:
     void OnNotifyClick(TNotifyUI& msg) override;
     bool OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override { return false; }
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-    // "RichEdit" while the factory has no rich edit box: a label that shows and keeps the text.
-    CControlUI* CreateControl(LPCTSTR pstrClass) override;
 
     // The bar and the percent label; a value outside the bar's range leaves the bar as it is.
     void ShowProgress(int percent);
