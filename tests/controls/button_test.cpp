@@ -81,6 +81,17 @@ TEST_F(ControlsTest, ClickFiresOnceOnReleaseInsideAndNeverOutside) {
     EXPECT_EQ(b->GetButtonState() & (UISTATE_HOT | UISTATE_PUSHED | UISTATE_CAPTURED | UISTATE_DISABLED), 0u);
 }
 
+TEST_F(ControlsTest, AButtonShowsTheCursorItsMarkupNames) {
+    Open(LR"(<Window size="200,40"><HorizontalLayout>
+        <Button name="hand" width="50" cursor="hand"/><Button name="plain" width="50" corser="hand"/>
+        <Control/></HorizontalLayout></Window>)");
+    Move(10, 10);
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+    Move(60, 10); // the misspelt attribute is only kept
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+    EXPECT_STREQ(Find(L"plain")->GetCustomAttribute(L"corser"), L"hand");
+}
+
 TEST_F(ControlsTest, SpaceAndReturnActivateAFocusedButtonWithTheKeyboardEnabled) {
     Open(LR"(<Window size="200,40"><HorizontalLayout>
         <Button name="b" width="50"/><Button name="nokeys" width="50" keyboard="false"/>

@@ -240,6 +240,17 @@ TEST(LinearLayout, EstimateSizeSumsChildrenWhenAutoCalculated) {
     EXPECT_EQ(sz.cy, 0);
     row.SetAttribute(L"autocalcheight", L"true");
     EXPECT_EQ(row.EstimateSize(SIZE{500, 500}).cy, 10 + 4 + 6 + 10);
+
+    // Extreme paddings, insets and gaps saturate instead of overflowing.
+    CHorizontalLayoutUI huge;
+    huge.ApplyAttributeList(L"inset=\"2147483647,0,2147483647,0\" childpadding=\"2147483647\" "
+                            L"autocalcwidth=\"true\"");
+    for (int i = 0; i < 3; i++) {
+        CControlUI* c = new CControlUI();
+        c->ApplyAttributeList(L"width=\"2147483647\" padding=\"2147483647,0,2147483647,0\"");
+        huge.Add(c);
+    }
+    EXPECT_EQ(huge.EstimateSize(SIZE{500, 500}).cx, 2147483647);
 }
 
 struct Tracker {

@@ -126,6 +126,13 @@ TEST_F(RichEditTest, EditableMenuEnablesItsItemsAndRunsThem) {
     host::InjectClick(kLeft + 50, kTop + 10, 3);
     Pump();
     EXPECT_EQ(std::wstring(e->GetText()), L"Xbc");
+    // The menu key opens the same menu for the focused box.
+    host::QueuePopupMenuAnswer(CRichEditUI::kMenuSelectAll);
+    Key(VK_APPS);
+    EXPECT_EQ(host::PopupMenuLog().size(), 3u);
+    long a = 0, b = 0;
+    e->GetSel(a, b);
+    EXPECT_EQ(b - a, 3);
 }
 
 TEST_F(RichEditTest, EnterRules) {
@@ -176,8 +183,10 @@ TEST_F(RichEditTest, TextBeforeAndAfterInitialisationTypingAndNotifications) {
     e->SetText(L"C:\\新的\\path");
     EXPECT_EQ(std::wstring(e->GetText()), L"C:\\新的\\path");
     EXPECT_FALSE(e->CanUndo()); // SetText is not undoable
+    m_frame->notes.clear();
     ClickAt(300, 10);
     ASSERT_TRUE(e->IsFocused());
+    EXPECT_EQ(CountNotes(L"click:e"), 1u);
     Key(VK_END);
     m_frame->notes.clear();
     host::InjectText(L"\U0001F600");
@@ -275,4 +284,29 @@ TEST_F(RichEditTest, AttributesSetTheStyleBitsAndHostileValuesAreHarmless) {
     EXPECT_EQ(std::wstring(e.GetSelText()), L"");
     EXPECT_EQ(std::wstring(e.GetLine(0, 100)), L"");
     EXPECT_EQ(e.GetLineCount(), 0);
+}
+
+TEST_F(RichEditTest, LayeredWindowsBlinkTheBoxesOwnCaret) {
+    Open(L"<Window size=\"400,100\" layered=\"true\"><VerticalLayout bkcolor=\"#FFFFFFFF\"><RichEdit "
+         L"name=\"e\" "
+         L"height=\"32\" text=\"abc\" textcolor=\"#FF0000FF\" /><Control /></VerticalLayout></Window>");
+    auto* e = static_cast<CRichEditUI*>(Find(L"e"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(PM().IsLayered());
+    ASSERT_TRUE(e->IsFocused());
+    e->SetSel(3, 3);
+    Pump();
+    CUIPoint caret = e->PosFromChar(3);
+    bool sawCaret = false, sawGap = false;
+    // Timer 20 toggles the caret at the blink interval while the box has the focus.
+    for (int i = 0; i < 40 && !(sawCaret && sawGap); ++i) {
+        Pump(50);
+        uint32_t p = Pixel(caret.x, caret.y + 6);
+        bool blue = (p & 0xFF) > 200 && ((p >> 16) & 0xFF) < 80;
+        bool white = (p & 0xFFFFFF) == 0xFFFFFF;
+        sawCaret |= blue;
+        sawGap |= white;
+    }
+    EXPECT_TRUE(sawCaret);
+    EXPECT_TRUE(sawGap);
 }

@@ -59,6 +59,17 @@ TEST_F(ControlsTest, AVerticalBarAppearsWithOverflowAndScrollsByArrowTrackThumbA
     Release(92, 5);
     EXPECT_EQ(list->GetScrollPos().cy, 10);
 
+    // A held arrow keeps stepping until it is released.
+    Press(92, 95);
+    frametest::Pump(200);
+    Release(92, 95);
+    EXPECT_GE(list->GetScrollPos().cy, 30); // the press stepped once, the repeat at least once more
+    const int held = list->GetScrollPos().cy;
+    frametest::Pump(100);
+    EXPECT_EQ(list->GetScrollPos().cy, held);
+    list->HomeUp();
+    list->LineDown();
+
     // The track pages; the position stops at the range.
     Press(92, 80);
     Release(92, 80);
@@ -181,6 +192,14 @@ TEST(ScrollBarValues, RangesPositionsAndHostileAttributes) {
     ASSERT_NE(box.GetVerticalScrollBar(), nullptr);
     box.SetAttribute(L"vscrollbar", L"false");
     EXPECT_EQ(box.GetVerticalScrollBar(), nullptr);
+    box.SetAttribute(L"hscrollbar", L"true");
+    ASSERT_NE(box.GetHorizontalScrollBar(), nullptr);
+    EXPECT_TRUE(box.GetHorizontalScrollBar()->IsHorizontal());
+    box.SetAttribute(L"scrollstepsize", L"12");
+    EXPECT_EQ(box.GetScrollStepSize(), 12);
+    // Handled, not kept as custom attributes any more.
+    for (const wchar_t* name : {L"vscrollbar", L"hscrollbar", L"vscrollbarstyle", L"scrollstepsize"})
+        EXPECT_EQ(box.GetCustomAttribute(name), nullptr) << name;
     // Scrolling without visible bars does nothing.
     box.LineDown();
     box.EndRight();

@@ -187,7 +187,11 @@ TEST_F(Worker, RetryAfterACutContinuesWhereTheCutWas) {
     RecordingSink retry;
     EXPECT_EQ(install(service, retry, true).event, INSTALL);
     // One range request for the rest, and the whole verified against the announced digest.
-    EXPECT_EQ(service.Requests().back().range, "bytes=" + std::to_string(partial.size()) + "-");
+    // Report threads may still be talking to the service, so look for the last package request.
+    std::string lastPackageRange = "(no package request)";
+    for (const auto& request : service.Requests())
+        if (request.target.find("quorvel_online.exe") != std::string::npos) lastPackageRange = request.range;
+    EXPECT_EQ(lastPackageRange, "bytes=" + std::to_string(partial.size()) + "-");
     EXPECT_EQ(installertest::readFile(host(kPackage)), installertest::readFile(DEMO_SETUP));
     EXPECT_FALSE(installertest::exists(host(kPartial)));
     EXPECT_NE(logText().find("sha256 matches"), std::string::npos);

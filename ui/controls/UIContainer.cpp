@@ -403,29 +403,31 @@ SIZE CContainerUI::EstimateSize(SIZE szAvailable) {
     if (m_nPaneAnimation != 0 || !m_bPaneVisible) return m_szAnimationCurrent;
     if (!m_bAutoCalcWidth && !m_bAutoCalcHeight) return CControlUI::EstimateSize(szAvailable);
 
-    SIZE sz{0, 0};
+    // Summed in 64 bits: extreme paddings, insets and gaps from markup must not overflow.
+    long long cx = 0;
+    long long cy = 0;
     for (int it = 0; it < m_items.GetSize(); it++) {
         CControlUI* pControl = static_cast<CControlUI*>(m_items.GetAt(it));
         if (!pControl->IsVisible()) continue;
         SIZE szChild = pControl->EstimateSize(szAvailable);
         RECT rcPadding = pControl->GetPadding();
-        if (m_bAutoCalcWidth) sz.cx += rcPadding.left + szChild.cx + rcPadding.right;
-        if (m_bAutoCalcHeight) sz.cy += rcPadding.top + szChild.cy + rcPadding.bottom;
+        if (m_bAutoCalcWidth) cx += static_cast<long long>(rcPadding.left) + szChild.cx + rcPadding.right;
+        if (m_bAutoCalcHeight) cy += static_cast<long long>(rcPadding.top) + szChild.cy + rcPadding.bottom;
     }
-    int count = m_items.GetSize();
+    const long long count = m_items.GetSize();
     if (m_bAutoCalcWidth) {
-        sz.cx += m_rcInset.left + m_rcInset.right;
-        if (count > 1) sz.cx += m_iChildPadding * (count - 1);
+        cx += static_cast<long long>(m_rcInset.left) + m_rcInset.right;
+        if (count > 1) cx += static_cast<long long>(m_iChildPadding) * (count - 1);
     } else {
-        sz.cx = 0;
+        cx = 0;
     }
     if (m_bAutoCalcHeight) {
-        sz.cy += m_rcInset.top + m_rcInset.bottom;
-        if (count > 1) sz.cy += m_iChildPadding * (count - 1);
+        cy += static_cast<long long>(m_rcInset.top) + m_rcInset.bottom;
+        if (count > 1) cy += static_cast<long long>(m_iChildPadding) * (count - 1);
     } else {
-        sz.cy = 0;
+        cy = 0;
     }
-    return sz;
+    return SIZE{ToInt(cx), ToInt(cy)};
 }
 
 CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) {

@@ -940,14 +940,15 @@ LRESULT CRichEditUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
     // The input method is not steered by this box on this platform (no composition window).
     if (uMsg == WM_CONTEXTMENU) {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        POINT client = pt;
-        ::ScreenToClient(m_pManager->GetPaintWindow(), &client);
-        if (m_pManager->FindControl(client) != this) return 0;
         if (pt.x == -1 && pt.y == -1) {
-            // From the keyboard: at the caret.
-            client = m_pTwh->GetCaretPos();
-            pt = client;
+            // From the keyboard (menu key, Shift+F10): the focused box, at its caret.
+            if (!IsFocused()) return 0;
+            pt = m_pTwh->GetCaretPos();
             ::ClientToScreen(m_pManager->GetPaintWindow(), &pt);
+        } else {
+            POINT client = pt;
+            ::ScreenToClient(m_pManager->GetPaintWindow(), &client);
+            if (m_pManager->FindControl(client) != this) return 0;
         }
         ShowContextMenu(pt);
         bHandled = true;
@@ -977,7 +978,10 @@ LRESULT CRichEditUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
             if (!m_pManager->IsNoActivate()) ::SetFocus(m_pManager->GetPaintWindow());
             SetFocus();
         }
-        if (uMsg == WM_LBUTTONUP) m_pManager->SendNotify(this, UI_MSGTYPE_CLICK);
+        if (uMsg == WM_LBUTTONUP) {
+            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (::PtInRect(&m_rcEngine, pt)) m_pManager->SendNotify(this, UI_MSGTYPE_CLICK);
+        }
     }
     if (keyboard) {
         if (!IsFocused()) return 0;
@@ -985,8 +989,11 @@ LRESULT CRichEditUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
     }
     LRESULT lResult = 0;
     HRESULT hr = TxSendMessage(uMsg, wParam, lParam, &lResult);
+    // The menu key's release goes on to the window, which turns it into WM_CONTEXTMENU.
+    bool menuKey = (uMsg == WM_KEYUP || uMsg == WM_SYSKEYUP) &&
+                   (wParam == VK_APPS || (wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0));
     if (keyboard)
-        bHandled = true;
+        bHandled = !menuKey;
     else
         bHandled = hr == S_OK || m_pTwh->IsCaptured();
     return lResult;

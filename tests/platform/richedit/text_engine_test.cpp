@@ -406,3 +406,42 @@ TEST_F(Engine, CreatedThroughTheRichEditModuleAndRefusesBadArguments) {
     ts->Release();
     FreeLibrary(m);
 }
+
+TEST_F(Engine, CharacterExtentsMatchPrefixWidthsAndLongLinesStayUsable) {
+    FakeHost host(200, 20);
+    HFONT font =
+        CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Microsoft YaHei");
+    HGDIOBJ old = SelectObject(host.dc(), font);
+    const std::wstring s = L"Program Files 中文 \U0001F600 end";
+    std::vector<int> dx(s.size());
+    SIZE size{};
+    int fit = -1;
+    ASSERT_TRUE(
+        GetTextExtentExPointW(host.dc(), s.c_str(), static_cast<int>(s.size()), 60, &fit, dx.data(), &size));
+    for (size_t i = 0; i < s.size(); ++i) {
+        SIZE prefix{};
+        GetTextExtentPoint32W(host.dc(), s.c_str(), static_cast<int>(i + 1), &prefix);
+        EXPECT_NEAR(dx[i], prefix.cx, 1) << i;
+    }
+    EXPECT_EQ(dx.back(), size.cx);
+    EXPECT_GT(fit, 0);
+    EXPECT_LE(dx[static_cast<size_t>(fit - 1)], 60);
+    EXPECT_GT(dx[static_cast<size_t>(fit)], 60);
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(GetTextExtentExPointW(host.dc(), nullptr, 3, 0, nullptr, nullptr, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(GetTextExtentExPointW(nullptr, s.c_str(), 3, 0, nullptr, nullptr, &size));
+    SelectObject(host.dc(), old);
+    DeleteObject(font);
+
+    // A line as long as the default limit: typing at its end still places the caret at the end.
+    ITextServices* ts = Make(host);
+    std::wstring longLine(32760, L'w');
+    ts->TxSetText(longLine.c_str());
+    Send(ts, EM_SETSEL, 32760, 32760);
+    Send(ts, WM_CHAR, L'!');
+    EXPECT_EQ(Send(ts, WM_GETTEXTLENGTH), 32761);
+    EXPECT_LT(host.caret.x, 200);
+    EXPECT_GT(host.caret.x, 100);
+    ts->Release();
+}

@@ -75,6 +75,9 @@ TEST(X11Clipboard, OtherProgramsReadOursAndWeReadTheirs) {
     EXPECT_EQ(Shell("xclip -selection clipboard -o -target UTF8_STRING"),
               "C:\\Program Files (x86)\\velmio\\中文");
     EXPECT_NE(Shell("xclip -selection clipboard -o -target TARGETS").find("UTF8_STRING"), std::string::npos);
+    // Windows line ends reach other programs as LF.
+    SetText(owner, L"one\r\ntwo\r\n");
+    EXPECT_EQ(Shell("xclip -selection clipboard -o"), "one\ntwo\n");
 
     // Larger than one chunk: goes out in INCR pieces.
     std::wstring big;

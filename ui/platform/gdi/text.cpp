@@ -210,7 +210,8 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
     PangoLayout* layout = makeLayout(font, utf8);
     lpSize->cx = layoutWidth(layout);
     // Byte offset of each character's end in the UTF-8 text.
-    int fit = 0, byte = 0;
+    std::vector<int> ends(static_cast<size_t>(cchString));
+    int byte = 0;
     for (int i = 0; i < cchString; ++i) {
         auto cp = static_cast<uint32_t>(lpszString[i]);
         bool pairHigh = cp >= 0xD800 && cp < 0xDC00 && i + 1 < cchString &&
@@ -223,15 +224,28 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
                            static_cast<uint32_t>(lpszString[i - 1]) < 0xDC00;
             byte += pairLow ? 4 : static_cast<int>(toUtf8(&lpszString[i], 1).size());
         }
-        byte = std::min(byte, static_cast<int>(utf8.size()));
-        int x;
-        if (i + 1 == cchString) {
-            x = lpSize->cx;
-        } else {
-            int trailing = 0, xPango = 0;
-            pango_layout_line_index_to_x(pango_layout_get_line_readonly(layout, 0), byte, trailing, &xPango);
-            x = PANGO_PIXELS(xPango);
-        }
+        ends[static_cast<size_t>(i)] = std::min(byte, static_cast<int>(utf8.size()));
+    }
+    // One walk over the clusters (linear, also for long lines): a character ends where the
+    // cluster holding its last byte ends.
+    std::vector<std::pair<int, int>> clusters; // first byte, right edge in pixels
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
+        clusters.emplace_back(pango_layout_iter_get_index(iter), PANGO_PIXELS(logical.x + logical.width));
+    } while (pango_layout_iter_next_cluster(iter));
+    pango_layout_iter_free(iter);
+    std::sort(clusters.begin(), clusters.end());
+    int fit = 0, previous = 0;
+    size_t c = 0;
+    for (int i = 0; i < cchString; ++i) {
+        int last = ends[static_cast<size_t>(i)] - 1;
+        while (c + 1 < clusters.size() && clusters[c + 1].first <= last)
+            ++c;
+        int x = i + 1 == cchString ? lpSize->cx : std::min(clusters[c].second, static_cast<int>(lpSize->cx));
+        x = std::max(x, previous); // extents never shrink, whatever the visual order
+        previous = x;
         if (lpnDx) lpnDx[i] = x;
         if (x <= nMaxExtent && fit == i) fit = i + 1;
     }

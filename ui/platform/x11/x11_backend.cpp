@@ -254,7 +254,7 @@ public:
         Surface& s = surfaces_[id];
         s.window = win;
         s.argb = argb;
-        s.overrideRedirect = d.kind == SurfaceKind::Tooltip;
+        s.overrideRedirect = d.kind == SurfaceKind::Tooltip || d.kind == SurfaceKind::Menu;
         s.gc = XCreateGC(dpy_, win, 0, nullptr);
         s.rect = d.rect;
         if (xim_) {
@@ -579,7 +579,12 @@ public:
     bool answerPopupMenu(const PopupMenuRequest&, UINT*) override { return false; }
 
     void offerClipboardText(const std::wstring& text) override {
-        if (X11Clipboard* c = clipboard()) c->offer(utf8FromWide(text));
+        // Other programs here end lines with LF alone.
+        std::wstring lf;
+        lf.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) lf += text[i];
+        if (X11Clipboard* c = clipboard()) c->offer(utf8FromWide(lf));
     }
     void withdrawClipboard() override {
         if (X11Clipboard* c = clipboard()) c->withdraw();
