@@ -6,6 +6,8 @@
 #include "installer/HttpTransfer.h"
 #include "installer/PackageHash.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -355,7 +357,11 @@ std::shared_ptr<InstallJob> InstallJob::Start(InstallJobConfig config, std::shar
     shared->sink = std::make_shared<GatedSink>(std::move(sink));
     try {
         std::thread([shared] {
-            shared->finish(InstallWorker(shared->config, *shared->sink, shared->abandon));
+            InstallOutcome outcome = InstallWorker(shared->config, *shared->sink, shared->abandon);
+            // The thread's TLS state of the TLS library goes before the worker reports its end: the
+            // program may end right after, before the thread's own exit would release it.
+            OPENSSL_thread_stop();
+            shared->finish(std::move(outcome));
         }).detach();
     } catch (const std::system_error&) {
         // No worker thread: the attempt fails as a download would, reported from here.

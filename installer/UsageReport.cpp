@@ -4,6 +4,8 @@
 #include "installer/DiagnosticLog.h"
 #include "installer/HttpTransfer.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cctype>
 #include <thread>
@@ -174,6 +176,9 @@ std::shared_ptr<ReportTicket> StartReport(int event, ReportSettings settings,
     try {
         std::thread([event, settings, log, ticket] {
             SendReport(event, settings, log.get());
+            // This thread's TLS state of the library goes before it says it is done: the program
+            // may end right after, before the thread's own exit would release it.
+            OPENSSL_thread_stop();
             ticket->MarkDone();
         }).detach();
     } catch (const std::system_error&) {

@@ -101,13 +101,16 @@ void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
 }
 
 UINT CWindowWnd::ShowModal() {
-    HWND hWndParent = ::GetWindow(m_hWnd, GW_OWNER);
-    ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    // A window object may delete itself in OnFinalMessage: once the loop has dispatched anything,
+    // only the handle (which fails cleanly when stale) is used, never a member.
+    const HWND hWnd = m_hWnd;
+    HWND hWndParent = ::GetWindow(hWnd, GW_OWNER);
+    ::ShowWindow(hWnd, SW_SHOWNORMAL);
     if (hWndParent != nullptr) ::EnableWindow(hWndParent, FALSE);
     UINT nRet = 0;
     MSG msg = {};
-    while (::IsWindow(m_hWnd) && ::GetMessageW(&msg, nullptr, 0, 0)) {
-        if (msg.message == WM_CLOSE && msg.hwnd == m_hWnd) {
+    while (::IsWindow(hWnd) && ::GetMessageW(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_CLOSE && msg.hwnd == hWnd) {
             nRet = static_cast<UINT>(msg.wParam);
             // The owner is active again before this window disappears.
             if (hWndParent != nullptr) {

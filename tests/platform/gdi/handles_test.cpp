@@ -112,7 +112,8 @@ TEST(GdiHandles, ObjectsDeletedWhileAnotherThreadUsesThem) {
             DibDc d(8, 8);
             HRGN mine = CreateRectRgn(0, 0, 1, 1);
             RECT all{0, 0, 8, 8};
-            while (!stop) {
+            // At least one round each, also when the maker ends before this thread starts.
+            do {
                 FillRect(d.dc, &all, brush.load());
                 CombineRgn(mine, region.load(), nullptr, RGN_COPY);
                 RECT box;
@@ -125,7 +126,7 @@ TEST(GdiHandles, ObjectsDeletedWhileAnotherThreadUsesThem) {
                     SaveDC(dc.load());
                 }
                 ++calls;
-            }
+            } while (!stop);
             DeleteObject(mine);
         });
     }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <map>
@@ -241,6 +242,14 @@ public:
                                                     : atoms_[kTypeNormal];
         XChangeProperty(dpy_, win, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
+        // The desktop (and tools such as xdotool) can tell which process and program a window is.
+        long pid = static_cast<long>(getpid());
+        XChangeProperty(dpy_, win, XInternAtom(dpy_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        XClassHint classHint{};
+        classHint.res_name = program_invocation_short_name;
+        classHint.res_class = program_invocation_short_name;
+        XSetClassHint(dpy_, win, &classHint);
         SurfaceId id = next_++;
         Surface& s = surfaces_[id];
         s.window = win;
@@ -299,6 +308,17 @@ public:
         if (!s) return;
         s->rect = r;
         RECT p = protocolRect(r);
+        // The hints follow too: a window manager that has not yet taken the window (it was just
+        // mapped) places it by them, not by a configure request it has still to read.
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition | USSize | PSize;
+        hints.x = p.left;
+        hints.y = p.top;
+        hints.width = p.right - p.left;
+        hints.height = p.bottom - p.top;
+        XSetWMNormalHints(dpy_, s->window, &hints);
+        s->requestPending = true;
+        s->requested = p;
         XMoveResizeWindow(dpy_, s->window, p.left, p.top, static_cast<unsigned>(p.right - p.left),
                           static_cast<unsigned>(p.bottom - p.top));
         XFlush(dpy_);
@@ -646,6 +666,10 @@ private:
         BYTE opacity = 255;
         bool focusWhenMapped = false;
         RECT rect{};
+        // A move or resize we asked for and the server has not reported yet: real configure
+        // notifications of other rectangles meanwhile are earlier states, not the desktop's answer.
+        bool requestPending = false;
+        RECT requested{};
         XIC xic = nullptr; // the input method's context for this window, when there is one
     };
 
@@ -913,6 +937,15 @@ private:
             out.kind = EventKind::Configure;
             out.rect = RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
             Surface* s = surfaceOf(id);
+            if (s && s->requestPending) {
+                // The window manager's own (synthetic) notice is its final word; a real one that
+                // differs from what we asked for predates our request.
+                if (EqualRect(&out.rect, &s->requested) || e.xconfigure.send_event) {
+                    s->requestPending = false;
+                } else {
+                    return false;
+                }
+            }
             if (s) {
                 // An echo of an earlier request of ours would undo the later ones.
                 if (s->overrideRedirect) return false;
