@@ -2,9 +2,11 @@
 // before and after initialisation, the hint, vertical centring, typing and notifications.
 #include "../core/frame_test_util.h"
 #include "ui/controls/UIRichEdit.h"
+#include "ui/controls/UIScrollBar.h"
 #include "ui/render/UIRender.h"
 
 #include <algorithm>
+#include <climits>
 
 using namespace frametest;
 
@@ -284,6 +286,72 @@ TEST_F(RichEditTest, AttributesSetTheStyleBitsAndHostileValuesAreHarmless) {
     EXPECT_EQ(std::wstring(e.GetSelText()), L"");
     EXPECT_EQ(std::wstring(e.GetLine(0, 100)), L"");
     EXPECT_EQ(e.GetLineCount(), 0);
+}
+
+TEST_F(RichEditTest, MultiLineBoxScrollsThroughItsOwnBars) {
+    std::wstring text;
+    for (int i = 0; i < 12; ++i)
+        text += L"line " + std::to_wstring(i) + (i < 11 ? L"\n" : L"");
+    std::wstring markup = text;
+    for (size_t at = 0; (at = markup.find(L'\n', at)) != std::wstring::npos;)
+        markup.replace(at, 1, L"&#10;");
+    CRichEditUI* e =
+        Open1(L"multiline=\"true\" vscrollbar=\"true\" autovscroll=\"true\" text=\"" + markup + L"\"", 80);
+    CScrollBarUI* bar = e->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    // The markup's text shows from its first line, the caret there.
+    EXPECT_EQ(bar->GetScrollPos(), 0);
+    EXPECT_EQ(e->PosFromChar(0).y, 0);
+    e->SetText(text.c_str());
+    Pump();
+    EXPECT_TRUE(bar->IsEnabled());
+    const int line = e->PosFromChar(static_cast<UINT>(text.find(L"line 1"))).y - e->PosFromChar(0).y;
+    ASSERT_GT(line, 0);
+    // The bar stands inside the box's right edge and the text no longer reaches under it.
+    EXPECT_EQ(bar->GetPos().right, e->GetPos().right);
+    EXPECT_EQ(bar->GetPos().left, e->GetPos().right - CScrollBarUI::kDefaultSize);
+    EXPECT_EQ(bar->GetPos().top, e->GetPos().top);
+    EXPECT_EQ(bar->GetPos().bottom, e->GetPos().bottom);
+    EXPECT_EQ(bar->GetScrollRange(), 12 * line - 80);
+    // The new text leaves the caret at its end, in view.
+    EXPECT_EQ(bar->GetScrollPos(), 12 * line - 80);
+    e->HomeUp();
+    EXPECT_EQ(bar->GetScrollPos(), 0);
+    EXPECT_EQ(e->PosFromChar(0).y, 0);
+
+    // The down arrow and a wheel notch move the text a line each; a page is the box height.
+    const int arrowX = e->GetPos().right - 8, arrowY = e->GetPos().bottom - 4;
+    ClickAt(arrowX, arrowY);
+    EXPECT_EQ(bar->GetScrollPos(), line);
+    EXPECT_EQ(e->PosFromChar(0).y, -line);
+    Move(50, 40);
+    host::InjectWheel(-120);
+    Pump();
+    EXPECT_EQ(bar->GetScrollPos(), 2 * line);
+    e->PageDown();
+    EXPECT_EQ(bar->GetScrollPos(), std::min(2 * line + 80, 12 * line - 80));
+    // Moving the thumb (or any position set on the box) scrolls the engine; beyond the end clamps.
+    e->SetScrollPos(SIZE{0, line * 2});
+    EXPECT_EQ(e->PosFromChar(0).y, -2 * line);
+    EXPECT_EQ(bar->GetScrollPos(), 2 * line);
+    e->SetScrollPos(SIZE{0, INT_MAX});
+    EXPECT_EQ(bar->GetScrollPos(), 12 * line - 80);
+    EXPECT_EQ(e->PosFromChar(0).y, -(12 * line - 80));
+    e->SetScrollPos(SIZE{0, INT_MIN});
+    EXPECT_EQ(bar->GetScrollPos(), 0);
+    // The caret moving to the end scrolls the engine, and the bar follows.
+    e->SetSel(-1, -1);
+    e->TxSendMessage(EM_SCROLLCARET, 0, 0, nullptr);
+    EXPECT_EQ(bar->GetScrollPos(), 12 * line - 80);
+
+    // Short text: the kept bar stays on screen, greyed, with nothing to scroll.
+    e->SetText(L"one line");
+    Pump();
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_FALSE(bar->IsEnabled());
+    EXPECT_EQ(bar->GetScrollRange(), 0);
+    EXPECT_EQ(e->PosFromChar(0).y, e->GetPos().top);
 }
 
 TEST_F(RichEditTest, LayeredWindowsBlinkTheBoxesOwnCaret) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/controls/UIAttributeValue.h"
+#include "ui/controls/UIScrollBar.h"
 #include "ui/controls/UITxtWinHost.h"
 #include "ui/core/UIManager.h"
 #include "ui/markup/UILanguage.h"
@@ -27,12 +28,11 @@ bool Contains(LPCTSTR value, LPCTSTR word) {
 } // namespace
 
 CRichEditUI::CRichEditUI()
-    : m_pTwh(nullptr), m_bVScrollBarFixing(false), m_bWantTab(true), m_bWantReturn(false),
-      m_bWantCtrlReturn(false), m_bTransparent(true), m_bRich(false), m_bReadOnly(false), m_bWordWrap(false),
-      m_dwTextColor(0), m_iFont(-1), m_iLimitText(32767), m_lTwhStyle(kDefaultStyle), m_bDrawCaret(true),
-      m_bInited(false), m_uVAlign(DT_TOP), m_rcTextPadding{}, m_uButtonState(0),
-      m_dwTipValueColor(0xFFBAC0C5), m_uTipValueAlign(DT_SINGLELINE),
-      m_bParagraphIndent(false), m_rcEngine{} {}
+    : m_pTwh(nullptr), m_bWantTab(true), m_bWantReturn(false), m_bWantCtrlReturn(false), m_bTransparent(true),
+      m_bRich(false), m_bReadOnly(false), m_bWordWrap(false), m_dwTextColor(0), m_iFont(-1),
+      m_iLimitText(32767), m_lTwhStyle(kDefaultStyle), m_bDrawCaret(true), m_bInited(false),
+      m_uVAlign(DT_TOP), m_rcTextPadding{}, m_uButtonState(0), m_dwTipValueColor(0xFFBAC0C5),
+      m_uTipValueAlign(DT_SINGLELINE), m_bParagraphIndent(false), m_rcEngine{} {}
 
 CRichEditUI::~CRichEditUI() {
     if (m_pTwh != nullptr) {
@@ -590,6 +590,10 @@ RECT CRichEditUI::TextArea() const {
     rc.top += inset.top;
     rc.right -= inset.right;
     rc.bottom -= inset.bottom;
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible())
+        rc.right -= m_pVerticalScrollBar->GetFixedWidth();
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible())
+        rc.bottom -= m_pHorizontalScrollBar->GetFixedHeight();
     rc.left += m_rcTextPadding.left;
     rc.top += m_rcTextPadding.top;
     rc.right -= m_rcTextPadding.right;
@@ -603,8 +607,21 @@ void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
     m_rcEngine = TextArea();
     if (m_pTwh != nullptr) m_pTwh->SetClientRect(&m_rcEngine);
-    // Children (none in the installer) are placed like a container's.
+    // The bars stand along the right and bottom edges inside the inset, as a container's do.
     RECT client = InsetRect();
+    const bool vbar = m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible();
+    const bool hbar = m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible();
+    const int barWidth = vbar ? m_pVerticalScrollBar->GetFixedWidth() : 0;
+    const int barHeight = hbar ? m_pHorizontalScrollBar->GetFixedHeight() : 0;
+    if (vbar)
+        m_pVerticalScrollBar->SetPos(
+            RECT{client.right - barWidth, client.top, client.right, client.bottom - barHeight}, false);
+    if (hbar)
+        m_pHorizontalScrollBar->SetPos(
+            RECT{client.left, client.bottom - barHeight, client.right - barWidth, client.bottom}, false);
+    client.right -= barWidth;
+    client.bottom -= barHeight;
+    // Children (none in the installer) are placed like a container's.
     for (int i = 0; i < m_items.GetSize(); ++i) {
         auto* child = static_cast<CControlUI*>(m_items[i]);
         if (!child->IsVisible()) continue;
@@ -613,6 +630,64 @@ void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
         else
             child->SetPos(CalcPosRect(child, client), false);
     }
+}
+
+// Scrolling goes through the engine, which moves its text and then sets the bars.
+void CRichEditUI::SetScrollPos(SIZE szPos, bool) {
+    if (GetTextServices() == nullptr) return;
+    POINT pt = {};
+    TxSendMessage(EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&pt), nullptr);
+    if (m_pHorizontalScrollBar != nullptr && m_pHorizontalScrollBar->IsVisible()) pt.x = szPos.cx;
+    if (m_pVerticalScrollBar != nullptr && m_pVerticalScrollBar->IsVisible()) pt.y = szPos.cy;
+    TxSendMessage(EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&pt), nullptr);
+}
+
+void CRichEditUI::LineUp() {
+    TxSendMessage(WM_VSCROLL, SB_LINEUP, 0, nullptr);
+}
+
+void CRichEditUI::LineDown() {
+    TxSendMessage(WM_VSCROLL, SB_LINEDOWN, 0, nullptr);
+}
+
+void CRichEditUI::PageUp() {
+    TxSendMessage(WM_VSCROLL, SB_PAGEUP, 0, nullptr);
+}
+
+void CRichEditUI::PageDown() {
+    TxSendMessage(WM_VSCROLL, SB_PAGEDOWN, 0, nullptr);
+}
+
+void CRichEditUI::HomeUp() {
+    TxSendMessage(WM_VSCROLL, SB_TOP, 0, nullptr);
+}
+
+void CRichEditUI::EndDown() {
+    TxSendMessage(WM_VSCROLL, SB_BOTTOM, 0, nullptr);
+}
+
+void CRichEditUI::LineLeft() {
+    TxSendMessage(WM_HSCROLL, SB_LINELEFT, 0, nullptr);
+}
+
+void CRichEditUI::LineRight() {
+    TxSendMessage(WM_HSCROLL, SB_LINERIGHT, 0, nullptr);
+}
+
+void CRichEditUI::PageLeft() {
+    TxSendMessage(WM_HSCROLL, SB_PAGEUP, 0, nullptr);
+}
+
+void CRichEditUI::PageRight() {
+    TxSendMessage(WM_HSCROLL, SB_PAGEDOWN, 0, nullptr);
+}
+
+void CRichEditUI::HomeLeft() {
+    TxSendMessage(WM_HSCROLL, SB_TOP, 0, nullptr);
+}
+
+void CRichEditUI::EndRight() {
+    TxSendMessage(WM_HSCROLL, SB_BOTTOM, 0, nullptr);
 }
 
 void CRichEditUI::Move(SIZE szOffset, bool bNeedInvalidate) {
@@ -763,6 +838,11 @@ bool CRichEditUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl
         if (child == pStopControl) return false;
         if (!child->IsVisible()) continue;
         if (!child->Paint(hDC, rcPaint, pStopControl)) return false;
+    }
+    for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
+        if (bar == nullptr || !bar->IsVisible()) continue;
+        if (bar == pStopControl) return false;
+        if (!bar->Paint(hDC, rcPaint, pStopControl)) return false;
     }
     // The hint shows while the box is empty and not focused.
     if (!IsFocused() && GetTextServices() != nullptr && GetTextLength() == 0) {

@@ -112,6 +112,19 @@ public:
     SIZE EstimateSize(SIZE szAvailable) override;
     void SetPos(RECT rc, bool bNeedInvalidate = true) override;
     void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
+    void SetScrollPos(SIZE szPos, bool bMsg = true) override;
+    void LineUp() override;
+    void LineDown() override;
+    void PageUp() override;
+    void PageDown() override;
+    void HomeUp() override;
+    void EndDown() override;
+    void LineLeft() override;
+    void LineRight() override;
+    void PageLeft() override;
+    void PageRight() override;
+    void HomeLeft() override;
+    void EndRight() override;
     void DoEvent(TEventUI& event) override;
     bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
     void PaintBkColor(HDC hDC) override;
@@ -133,7 +146,6 @@ protected:
     void UpdateDisabledColor();
 
     CTxtWinHost* m_pTwh;
-    bool m_bVScrollBarFixing;
     bool m_bWantTab;
     bool m_bWantReturn;
     bool m_bWantCtrlReturn;

@@ -2,9 +2,12 @@
 // capture and default formats come from the control and its paint manager.
 #include "ui/controls/UITxtWinHost.h"
 
+#include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #include "ui/controls/UIRichEdit.h"
+#include "ui/controls/UIScrollBar.h"
 #include "ui/core/UIManager.h"
 
 namespace {
@@ -81,17 +84,43 @@ INT CTxtWinHost::TxReleaseDC(HDC) {
     return 1;
 }
 
-// No scroll bar class exists in this build: the engine scrolls itself, with nothing to show.
-BOOL CTxtWinHost::TxShowScrollBar(INT, BOOL) {
-    return FALSE;
+// The engine's scroll bars are the box's own ("vscrollbar", "hscrollbar"); without one the engine
+// scrolls with nothing to show.
+CScrollBarUI* CTxtWinHost::Bar(INT fnBar) const {
+    if (m_re == nullptr) return nullptr;
+    if (fnBar == SB_VERT) return m_re->GetVerticalScrollBar();
+    if (fnBar == SB_HORZ) return m_re->GetHorizontalScrollBar();
+    return nullptr;
 }
 
-BOOL CTxtWinHost::TxSetScrollRange(INT, LONG, INT, BOOL) {
-    return FALSE;
+BOOL CTxtWinHost::TxShowScrollBar(INT fnBar, BOOL fShow) {
+    CScrollBarUI* bar = Bar(fnBar);
+    if (bar == nullptr) return FALSE;
+    const bool show = fShow != FALSE;
+    if (bar->IsVisible() != show) {
+        bar->SetVisible(show);
+        // The text area changes with the bar. The engine may be in the middle of its own layout
+        // here, so the box is laid out again on the next pass, not from inside this call.
+        m_re->NeedUpdate();
+    }
+    return TRUE;
 }
 
-BOOL CTxtWinHost::TxSetScrollPos(INT, INT, BOOL) {
-    return FALSE;
+BOOL CTxtWinHost::TxSetScrollRange(INT fnBar, LONG nMinPos, INT nMaxPos, BOOL) {
+    CScrollBarUI* bar = Bar(fnBar);
+    if (bar == nullptr) return FALSE;
+    const long long range = static_cast<long long>(nMaxPos) - nMinPos;
+    bar->SetScrollRange(static_cast<int>(std::clamp<long long>(range, 0, INT_MAX)));
+    // A bar kept on screen with nothing to scroll is shown disabled.
+    bar->SetEnabled(range > 0 && m_re->IsEnabled());
+    return TRUE;
+}
+
+BOOL CTxtWinHost::TxSetScrollPos(INT fnBar, INT nPos, BOOL) {
+    CScrollBarUI* bar = Bar(fnBar);
+    if (bar == nullptr) return FALSE;
+    bar->SetScrollPos(nPos);
+    return TRUE;
 }
 
 void CTxtWinHost::TxInvalidateRect(LPCRECT prc, BOOL) {

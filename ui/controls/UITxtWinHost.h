@@ -7,6 +7,7 @@
 #include <atomic>
 
 class CRichEditUI;
+class CScrollBarUI;
 
 class CTxtWinHost final : public ITextHost {
 public:
@@ -72,6 +73,7 @@ public:
 private:
     ~CTxtWinHost();
     bool UsesOwnCaret() const;
+    CScrollBarUI* Bar(INT fnBar) const;
 
     CRichEditUI* m_re;
     std::atomic<ULONG> m_cRefs;

@@ -65,6 +65,8 @@
 #define EM_SETTEXTEX (WM_USER + 97)
 #define EM_SETLANGOPTIONS (WM_USER + 120)
 #define EM_GETLANGOPTIONS (WM_USER + 121)
+#define EM_GETSCROLLPOS (WM_USER + 221)
+#define EM_SETSCROLLPOS (WM_USER + 222)
 
 // ---- notifications (WM_COMMAND codes and WM_NOTIFY codes) ----
 #define EN_CHANGE 0x0300

@@ -450,6 +450,51 @@ private:
         }
     }
 
+    void scrolled() {
+        clampScroll();
+        updateScrollBars();
+        updateCaret();
+        invalidate();
+    }
+
+    // A scroll bar's request: lines, pages, the thumb or an end, vertical or sideways.
+    void scrollBy(bool vertical, WORD code, WORD thumb) {
+        layout();
+        RECT v = view();
+        const int line = vertical ? std::max(1, lineHeight_) : std::max(1, lineHeight_ / 2);
+        const int page = std::max(line, vertical ? v.bottom - v.top : v.right - v.left);
+        int& at = vertical ? yScroll_ : xScroll_;
+        long long to = at;
+        switch (code) {
+        case SB_LINEUP:
+            to -= line;
+            break;
+        case SB_LINEDOWN:
+            to += line;
+            break;
+        case SB_PAGEUP:
+            to -= page;
+            break;
+        case SB_PAGEDOWN:
+            to += page;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            to = thumb;
+            break;
+        case SB_TOP:
+            to = 0;
+            break;
+        case SB_BOTTOM:
+            to = INT_MAX;
+            break;
+        default:
+            return;
+        }
+        at = static_cast<int>(std::clamp<long long>(to, 0, INT_MAX));
+        scrolled();
+    }
+
     // Scrolls so that the caret can be seen.
     void scrollToCaret() {
         layout();
@@ -466,8 +511,9 @@ private:
         }
         int y = static_cast<int>(li) * lineHeight_;
         if (multiLine()) {
-            if (y - yScroll_ < 0) yScroll_ = y;
             if (y + lineHeight_ - yScroll_ > h) yScroll_ = y + lineHeight_ - h;
+            // In a view shorter than a line the line's top stays in sight.
+            if (y - yScroll_ < 0) yScroll_ = y;
         }
         clampScroll();
         updateScrollBars();
@@ -944,6 +990,25 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRES
         invalidate();
         break;
     }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        scrollBy(msg == WM_VSCROLL, LOWORD(wparam), HIWORD(wparam));
+        break;
+    case EM_GETSCROLLPOS:
+        layout();
+        if (auto* pt = reinterpret_cast<POINT*>(lparam)) *pt = POINT{xScroll_, yScroll_};
+        result = 1;
+        break;
+    case EM_SETSCROLLPOS:
+        // Positions beyond 16 bits, which the thumb codes of WM_VSCROLL cannot carry.
+        if (auto* pt = reinterpret_cast<const POINT*>(lparam)) {
+            layout();
+            xScroll_ = static_cast<int>(pt->x);
+            yScroll_ = static_cast<int>(pt->y);
+            scrolled();
+        }
+        result = 1;
+        break;
     case WM_SETTEXT:
         setAllText(textArg(lparam), true);
         result = TRUE;
