@@ -1,5 +1,6 @@
 // On a real X server (Xvfb under the test script): a window is mapped, painted, clicked
-// with xdotool, and the click and the pixels are read back.
+// with xdotool, and the click and the pixels are read back; a window framed by a (test) window
+// manager keeps its place.
 #include "ui/platform/host.h"
 #include "ui/platform/win32.h"
 
@@ -12,6 +13,9 @@
 #include <thread>
 #include <string>
 #include <vector>
+
+// Last: its macros (None, Bool) would break the test framework's headers.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -131,4 +135,82 @@ TEST(X11Window, MessageBoxIsARealModalWindowAnsweredFromTheKeyboard) {
     EXPECT_TRUE(ownerDisabledDuring);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
+}
+
+namespace {
+
+// The top-level X window with this title, seen from a connection of our own.
+::Window FindByTitle(Display* dpy, const char* title) {
+    ::Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(dpy, children[i], &name) && name) {
+            if (std::string(name) == title) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace
+
+// The test plays a window manager that frames the window: a real configure notice from inside the
+// frame, taken while the frame is still at the corner, must not move the window there; the
+// manager's own (synthetic) notice says where the window is.
+TEST(X11Window, AFramedWindowKeepsItsPlaceUntilTheManagerSaysWhereItIs) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (DISPLAY)";
+    ASSERT_TRUE(uiplatform::host::SelectBackend(uiplatform::host::Backend::X11));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = PaintRedProc;
+    wc.lpszClassName = L"X11FramedWindow";
+    RegisterClassExW(&wc);
+    const std::string title = "framed " + std::to_string(getpid());
+    HWND hwnd = CreateWindowExW(0, L"X11FramedWindow", std::wstring(title.begin(), title.end()).c_str(),
+                                WS_POPUP, 300, 200, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    uiplatform::host::RunFor(300);
+
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    ::Window client = FindByTitle(wm, title.c_str());
+    ASSERT_NE(client, 0u);
+    ::Window frame = XCreateSimpleWindow(wm, DefaultRootWindow(wm), 0, 0, 220, 170, 0, 0, 0);
+    XMapWindow(wm, frame);
+    XReparentWindow(wm, client, frame, 0, 0);
+    XResizeWindow(wm, client, 210, 150);
+    XSync(wm, False);
+    uiplatform::host::RunFor(300);
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.left, 300);
+    EXPECT_EQ(rc.top, 200);
+    EXPECT_EQ(rc.right - rc.left, 210);
+    EXPECT_EQ(rc.bottom - rc.top, 150);
+
+    XMoveWindow(wm, frame, 500, 320);
+    XEvent notice{};
+    notice.xconfigure.type = ConfigureNotify;
+    notice.xconfigure.event = client;
+    notice.xconfigure.window = client;
+    notice.xconfigure.x = 500;
+    notice.xconfigure.y = 320;
+    notice.xconfigure.width = 210;
+    notice.xconfigure.height = 150;
+    XSendEvent(wm, client, False, StructureNotifyMask, &notice);
+    XSync(wm, False);
+    uiplatform::host::RunFor(300);
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.left, 500);
+    EXPECT_EQ(rc.top, 320);
+
+    // Back on the root before the frame goes, or the window would go with it.
+    XReparentWindow(wm, client, DefaultRootWindow(wm), 500, 320);
+    XDestroyWindow(wm, frame);
+    XCloseDisplay(wm);
+    DestroyWindow(hwnd);
 }

@@ -663,6 +663,7 @@ private:
         bool argb = false;
         bool overrideRedirect = false; // the desktop never moves it: configure events only echo ours
         bool mapped = false;
+        bool reparented = false; // inside a window manager's frame
         BYTE opacity = 255;
         bool focusWhenMapped = false;
         RECT rect{};
@@ -930,13 +931,24 @@ private:
             }
             return false;
         }
+        case ReparentNotify: {
+            Surface* s = surfaceOf(id);
+            if (s) s->reparented = e.xreparent.parent != root_;
+            return false;
+        }
         case ConfigureNotify: {
-            int x = 0, y = 0;
-            ::Window child;
-            XTranslateCoordinates(dpy_, e.xconfigure.window, root_, 0, 0, &x, &y, &child);
+            Surface* s = surfaceOf(id);
+            // A synthetic notice (the window manager's) and a real one of a window still on the root
+            // carry root positions. A real one of a window inside a manager's frame carries its place
+            // in the frame; asking the server where it is now would catch the frame half-placed, so
+            // only the size is taken and the position stays until the manager's own notice.
+            int x = e.xconfigure.x, y = e.xconfigure.y;
+            if (!e.xconfigure.send_event && s && s->reparented) {
+                x = s->rect.left;
+                y = s->rect.top;
+            }
             out.kind = EventKind::Configure;
             out.rect = RECT{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
-            Surface* s = surfaceOf(id);
             if (s && s->requestPending) {
                 // The window manager's own (synthetic) notice is its final word; a real one that
                 // differs from what we asked for predates our request.
