@@ -3,6 +3,7 @@
 #include "ui/platform/kernel/modules.h"
 
 #include <cstring>
+#include <filesystem>
 
 using kerneltest::KernelTest;
 
@@ -92,6 +93,15 @@ TEST_F(Modules, HostLibrariesLoadThroughTheDynamicLoader) {
     wchar_t path[MAX_PATH];
     EXPECT_GT(GetModuleFileNameW(libm, path, MAX_PATH), 0u);
     EXPECT_EQ(std::wstring(path).rfind(L"Z:\\", 0), 0u);
+    // A copy inside drive C's folder is named by its drive path, as an installed program sees itself.
+    std::filesystem::create_directory(driveC() + "/Quorvel 中文");
+    std::filesystem::copy_file(uiplatform::HostPathFromWindows(path), driveC() + "/Quorvel 中文/m.so");
+    HMODULE copy = LoadLibraryW(L"c:\\Quorvel 中文\\..\\Quorvel 中文\\m.so");
+    ASSERT_NE(copy, nullptr);
+    wchar_t copyPath[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameW(copy, copyPath, MAX_PATH), 18u);
+    EXPECT_STREQ(copyPath, L"C:\\Quorvel 中文\\m.so");
+    EXPECT_TRUE(FreeLibrary(copy));
     EXPECT_TRUE(FreeLibrary(libm));
     SetLastError(0xdeadbeef);
     EXPECT_FALSE(FreeLibrary(libm)); // the handle is gone

@@ -274,9 +274,8 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::wstring path = L"Z:" + wideFromHostName(host);
-    for (auto& c : path)
-        if (c == L'/') c = L'\\';
+    // A module inside a drive's folder answers with that drive (an installed program sees C:\...).
+    std::wstring path = windowsPathOf(host);
     if (!lpFilename || nSize == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
