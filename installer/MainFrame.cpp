@@ -217,12 +217,20 @@ void CMainFrame::ChooseFolder() {
     const BOOL ok = ::SHGetPathFromIDListW(chosen, path);
     ::CoTaskMemFree(chosen);
     if (!ok) return;
-    if (!InstallFolderFits(path)) {
+    const FolderProblem problem = InstallFolderProblem(path);
+    if (problem == FolderProblem::TooLong) {
         // Refused instead of cut: a shortened folder would install somewhere the user never chose.
         LPCTSTR why = CLangManagerUI::GetString(2);
         ::MessageBoxW(m_hWnd,
                       why != nullptr && *why != 0 ? why : L"所选文件夹的路径太长，请选择路径较短的文件夹。",
                       L"Quorvel", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (problem != FolderProblem::None) {
+        // Another desktop's chooser can offer names a Windows folder cannot have; a quote would
+        // also split the setup's command line.
+        ::MessageBoxW(m_hWnd, L"所选文件夹的名称含有文件夹名称不能使用的字符，请选择其他文件夹。", L"Quorvel",
+                      MB_OK | MB_ICONWARNING);
         return;
     }
     if (CControlUI* field = m_pm.FindControl(L"edit_Installdir")) field->SetText(path);

@@ -11,12 +11,17 @@
 
 namespace {
 
-// Deep nesting is refused by the parser instead of exhausting the stack.
-constexpr int kJsonDepthLimit = 64;
+// Deeper nesting is refused by the parser instead of exhausting the stack; the library's classic
+// reader has the same limit.
+constexpr int kJsonDepthLimit = 1000;
 
+// Reads what the library's classic reader reads, comments included: the builder's own extensions
+// (a trailing comma, a skipped byte order mark) would accept answers that reader refuses.
 bool parseJson(const std::string& text, Json::Value& value) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = true;
+    builder["allowTrailingCommas"] = false;
+    builder["skipBom"] = false;
     builder["stackLimit"] = kJsonDepthLimit;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;

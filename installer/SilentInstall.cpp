@@ -174,6 +174,13 @@ bool LaunchFile(const wchar_t* installFolder, wchar_t (&file)[kPathField]) {
     return copyField(L"\"" + boundedText(installFolder, kPathField) + L"\\" + kProductProgram + L"\"", file);
 }
 
+FolderProblem InstallFolderProblem(const wchar_t* chosenFolder) {
+    if (!chosenFolder) return FolderProblem::BadCharacter;
+    if (!usableFolderText(boundedText(chosenFolder, kParametersField))) return FolderProblem::BadCharacter;
+    wchar_t folder[kPathField];
+    return InstallFolderFromText(chosenFolder, folder) ? FolderProblem::None : FolderProblem::TooLong;
+}
+
 bool InstallFolderFromText(const wchar_t* text, wchar_t (&folder)[kPathField]) {
     folder[0] = 0;
     if (!text) return false;

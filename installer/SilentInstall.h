@@ -52,6 +52,9 @@ bool DefaultInstallFolder(wchar_t drive, wchar_t (&folder)[kPathField]);
 bool InstallFolderFromText(const wchar_t* text, wchar_t (&folder)[kPathField]);
 // What the folder chooser asks before it accepts a folder.
 bool InstallFolderFits(const wchar_t* chosenFolder);
+// Why InstallFolderFromText refuses a text, so that the refusal can say so.
+enum class FolderProblem { None, TooLong, BadCharacter };
+FolderProblem InstallFolderProblem(const wchar_t* chosenFolder);
 
 // "/VERYSILENT /SP- /NORESTART /DIR=\"<folder>\"", at most 259 characters; false when longer.
 bool SetupParameters(const wchar_t* installFolder, wchar_t (&parameters)[kParametersField]);

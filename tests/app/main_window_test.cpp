@@ -61,15 +61,17 @@ TEST_F(AppTest, TheFolderFieldShowsTheChosenFolderExactly) {
     struct Case {
         std::wstring answer; // "" = the user cancelled
         std::wstring shown;
-        bool refused;
+        const wchar_t* why; // what the refusal's message says; nullptr: accepted, no message
     };
     const std::wstring longFolder = L"D:\\" + std::wstring(240, L'a');
     const Case cases[] = {
-        {L"D:\\Apps", L"D:\\Apps", false},
-        {L"E:\\软件 目录\\Quorvel Tools", L"E:\\软件 目录\\Quorvel Tools", false},
-        {L"", L"E:\\软件 目录\\Quorvel Tools", false},
+        {L"D:\\Apps", L"D:\\Apps", nullptr},
+        {L"E:\\软件 目录\\Quorvel Tools", L"E:\\软件 目录\\Quorvel Tools", nullptr},
+        {L"", L"E:\\软件 目录\\Quorvel Tools", nullptr},
         // Too long for the install folder's field once the product folder is added: refused.
-        {longFolder, L"E:\\软件 目录\\Quorvel Tools", true},
+        {longFolder, L"E:\\软件 目录\\Quorvel Tools", L"太长"},
+        // A name no Windows folder has (another desktop's chooser may offer one): refused for that.
+        {L"Z:\\home\\user\\what?", L"E:\\软件 目录\\Quorvel Tools", L"字符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.answer.begin(), c.answer.end()));
@@ -77,7 +79,11 @@ TEST_F(AppTest, TheFolderFieldShowsTheChosenFolderExactly) {
         host::SetFolderChooserAnswer(c.answer);
         ASSERT_TRUE(Click(L"btn_Alter"));
         EXPECT_EQ(TextOf(L"edit_Installdir"), c.shown);
-        EXPECT_EQ(host::MessageBoxLog().size(), boxes + (c.refused ? 1 : 0));
+        const auto log = host::MessageBoxLog();
+        ASSERT_EQ(log.size(), boxes + (c.why != nullptr ? 1 : 0));
+        if (c.why != nullptr) {
+            EXPECT_NE(log.back().text.find(c.why), std::wstring::npos);
+        }
     }
     EXPECT_EQ(Page(), L"page_home");
 }

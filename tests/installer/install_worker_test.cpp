@@ -198,6 +198,8 @@ TEST_F(Worker, RetryAfterACutContinuesWhereTheCutWas) {
     // The bar continues from where the first attempt stopped, not from 0.
     ASSERT_FALSE(retry.progress().empty());
     EXPECT_GE(retry.progress().front(), first.progress().empty() ? 0 : first.progress().back());
+    // Counted over the whole package, the continued transfer ends at the bar's 90, like a whole one.
+    EXPECT_EQ(retry.progress().back(), 90);
 }
 
 TEST_F(Worker, RetryStartsOverWhenTheServerIgnoresRanges) {

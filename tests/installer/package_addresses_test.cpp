@@ -76,6 +76,21 @@ TEST(AddressAnswer, TableOfAnswers) {
         {"root text", "\"hello\"", false},
         {"cut short", "{\"state\":0,\"data\":{\"onlineUrl\":\"https://a", false},
         {"nested without end", deep, false},
+        // Read as the library's classic reader reads: nesting up to its depth limit of 1000 is fine,
+        // a trailing comma or a byte order mark is not JSON.
+        {"deep but bounded nesting beside the data",
+         "{\"state\":0,\"data\":" + data + ",\"x\":" + std::string(900, '[') + std::string(900, ']') + "}",
+         true},
+        {"nesting past the limit",
+         "{\"state\":0,\"data\":" + data + ",\"x\":" + std::string(1001, '[') + std::string(1001, ']') + "}",
+         false},
+        {"trailing comma in the answer", "{\"state\":0,\"data\":" + data + ",}", false},
+        {"trailing comma in the data", "{\"state\":0,\"data\":" + data.substr(0, data.size() - 1) + ",}}",
+         false},
+        {"trailing comma in the data text",
+         "{\"state\":0,\"data\":" + quoted(data.substr(0, data.size() - 1) + ",}") + "}", false},
+        {"byte order mark", "\xEF\xBB\xBF{\"state\":0,\"data\":" + data + "}", false},
+        {"text after the object", "{\"state\":0,\"data\":" + data + "} <!-- served by -->", true},
         {"NUL inside", std::string("{\"state\":0,\0\"data\":", 19) + data + "}", false},
     };
     for (const auto& c : cases) {

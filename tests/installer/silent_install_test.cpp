@@ -47,6 +47,12 @@ TEST(InstallFolder, FolderTextBecomesTheSetupFolder) {
     wchar_t folder[kPathField];
     EXPECT_FALSE(InstallFolderFromText(nullptr, folder));
     EXPECT_FALSE(InstallFolderFits(nullptr));
+    // The chooser's refusal says which of the two it was.
+    EXPECT_EQ(InstallFolderProblem(L"D:\\Apps"), FolderProblem::None);
+    EXPECT_EQ(InstallFolderProblem(tooLong.c_str()), FolderProblem::TooLong);
+    EXPECT_EQ(InstallFolderProblem(L"D:\\a|b"), FolderProblem::BadCharacter);
+    EXPECT_EQ(InstallFolderProblem((L"D:\\?" + std::wstring(5000, L'a')).c_str()),
+              FolderProblem::BadCharacter);
 }
 
 TEST(InstallFolder, ParametersLaunchFileAndDefaults) {
