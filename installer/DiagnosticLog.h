@@ -4,16 +4,19 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 
 class DiagnosticLog {
 public:
-    // Opens the file, replacing an earlier run's log. When it cannot be opened the log keeps
-    // working and writes nothing.
+    // Opens the file, replacing an earlier run's log of this user. When it cannot be opened (or the
+    // name is a link, or another user's file) the log keeps working and writes nothing.
     explicit DiagnosticLog(const std::filesystem::path& file);
+    ~DiagnosticLog();
+    DiagnosticLog(const DiagnosticLog&) = delete;
+    DiagnosticLog& operator=(const DiagnosticLog&) = delete;
 
     // "<temp folder>/quorvel-setup.log".
     static std::filesystem::path DefaultPath();
@@ -29,6 +32,6 @@ public:
 private:
     std::filesystem::path path_;
     std::mutex mutex_;
-    std::ofstream out_;
+    std::FILE* out_;
     std::chrono::steady_clock::time_point start_;
 };

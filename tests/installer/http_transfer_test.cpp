@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 using installertest::InstallerTest;
 
@@ -272,6 +274,18 @@ TEST(DiagnosticLogLines, TaggedStampedAndSafe) {
     // A log that cannot be opened writes nothing and does not fail.
     DiagnosticLog nowhere("/nonexistent-folder/quorvel-setup.log");
     nowhere.Write("worker", "lost");
+    // A link planted under the log's name (the temp folder is shared) is never followed: the file it
+    // points at keeps its bytes.
+    const std::string victim = std::string(pattern) + "/victim";
+    std::ofstream(victim) << "precious";
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    {
+        DiagnosticLog planted(path);
+        planted.Write("worker", "must not land");
+    }
+    EXPECT_EQ(installertest::readFile(victim), "precious");
+    std::remove(victim.c_str());
     std::remove(path.c_str());
     std::remove(pattern);
 }
