@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <csignal>
 #include <cstdio>
@@ -484,6 +485,25 @@ TEST_F(EndToEnd, AnUnreadableLayoutShowsTheMessageAndExitsWithOne) {
     screenshot("6-markup-failure");
     run("xdotool windowactivate --sync " + box + " key Return");
     EXPECT_EQ(waitExit(installer), 1);
+}
+
+// Started where no display opens, the installer says so and ends instead of running unseen.
+TEST(InstallerWithoutADisplay, SaysSoAndEndsWithOne) {
+    char root[] = "/tmp/quorvel-nodisplay.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string command = std::string("env -u DISPLAY -u UIPLATFORM_BACKEND UIPLATFORM_PREFIX=") +
+                                root + "/prefix XDG_RUNTIME_DIR=" + root + " " + QUORVEL_SETUP + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, out))
+        text.append(buffer, n);
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(text.find("no display"), std::string::npos) << text;
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
