@@ -13,6 +13,7 @@ struct Step {
     UINT vk = 0;
     bool ctrl = false, shift = false;
     UINT msg = 0;
+    WPARAM w = 0;
     LONG a = 0, b = 0;
 };
 Step T(const std::wstring& s) {
@@ -25,9 +26,10 @@ Step K(UINT vk, bool ctrl = false, bool shift = false) {
     s.shift = shift;
     return s;
 }
-Step M(UINT msg) {
+Step M(UINT msg, WPARAM w = 0) {
     Step s{Step::Msg};
     s.msg = msg;
+    s.w = w;
     return s;
 }
 Step Sel(LONG a, LONG b) {
@@ -75,7 +77,7 @@ protected:
                 if (s.ctrl) Modifier(VK_CONTROL, false);
                 break;
             case Step::Msg:
-                Send(ts, s.msg);
+                Send(ts, s.msg, s.w);
                 break;
             case Step::Select:
                 Send(ts, EM_SETSEL, static_cast<WPARAM>(s.a), s.b);
@@ -150,6 +152,12 @@ TEST_F(Engine, EditingCases) {
          L"",
          {T(L"\xDE00"
             L"a")},
+         L"a",
+         1,
+         1},
+        {"what is no character types nothing",
+         L"",
+         {M(WM_CHAR, 0x110000), M(WM_CHAR, static_cast<WPARAM>(-1)), M(WM_CHAR, 0x100000041), T(L"a")},
          L"a",
          1,
          1},
@@ -548,5 +556,34 @@ TEST_F(Engine, HostileCountsAndPointsScrollToAnEndWithoutOverflow) {
     EXPECT_EQ(Send(ts, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&nearest)), 0);
     host.setClient(RECT{-50, -50, 250, -10});
     EXPECT_EQ(Send(ts, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&nearest)), 0);
+    ts->Release();
+}
+
+TEST_F(Engine, APasswordBoxIsOneWordSoItsCaretTellsNothing) {
+    FakeHost host(300, 40, TXTBIT_USEPASSWORD);
+    ITextServices* ts = Make(host);
+    ts->TxSetText(L"my secret, pass");
+    auto selection = [&] {
+        CHARRANGE cr{};
+        Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        return std::pair<LONG, LONG>(cr.cpMin, cr.cpMax);
+    };
+    Send(ts, EM_SETSEL, 4, 4);
+    Modifier(VK_CONTROL, true);
+    Send(ts, WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(selection(), std::make_pair(15, 15));
+    Send(ts, WM_KEYDOWN, VK_LEFT);
+    EXPECT_EQ(selection(), std::make_pair(0, 0));
+    Modifier(VK_CONTROL, false);
+    POINT p{};
+    Send(ts, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), 5);
+    Send(ts, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x + 1, 5));
+    Send(ts, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, 5));
+    EXPECT_EQ(selection(), std::make_pair(0, 15));
+    Send(ts, EM_SETSEL, 9, 9);
+    Modifier(VK_CONTROL, true);
+    Send(ts, WM_KEYDOWN, VK_BACK);
+    Modifier(VK_CONTROL, false);
+    EXPECT_EQ(TextOf(ts), L", pass");
     ts->Release();
 }

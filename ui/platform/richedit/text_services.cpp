@@ -314,7 +314,14 @@ private:
         lines_.clear();
         contentWidth_ = 0;
         MeasureDc m(host_, font_);
-        const std::wstring& t = doc_.text();
+        // A password box breaks its lines by what it shows, not by the hidden spaces.
+        std::wstring masked;
+        if (password()) {
+            masked = doc_.text();
+            for (wchar_t& c : masked)
+                if (c != kParagraph) c = passwordChar_;
+        }
+        const std::wstring& t = password() ? masked : doc_.text();
         long n = doc_.length();
         long start = 0;
         for (;;) {
@@ -719,6 +726,10 @@ private:
     }
 
     // From the caret's line `lines` lines up or down, keeping the column it started in.
+    // Word moves; a password box is one word, so that its caret tells nothing of what is hidden.
+    long wordBefore(long pos) const { return password() ? 0 : doc_.wordStartBefore(pos); }
+    long wordAfter(long pos) const { return password() ? doc_.length() : doc_.wordStartAfter(pos); }
+
     long verticalMove(int lines, bool* atLineEnd) {
         layout();
         long li = static_cast<long>(caretLine());
@@ -740,13 +751,13 @@ private:
             if (!shift && doc_.hasSelection() && !ctrl)
                 moveCaret(doc_.selMin(), false);
             else
-                moveCaret(ctrl ? doc_.wordStartBefore(caret) : std::max(0L, caret - 1), shift);
+                moveCaret(ctrl ? wordBefore(caret) : std::max(0L, caret - 1), shift);
             return true;
         case VK_RIGHT:
             if (!shift && doc_.hasSelection() && !ctrl)
                 moveCaret(doc_.selMax(), false);
             else
-                moveCaret(ctrl ? doc_.wordStartAfter(caret) : std::min(doc_.length(), caret + 1), shift);
+                moveCaret(ctrl ? wordAfter(caret) : std::min(doc_.length(), caret + 1), shift);
             return true;
         case VK_UP:
         case VK_DOWN:
@@ -792,7 +803,7 @@ private:
             if (doc_.hasSelection()) {
                 replaceSelection(std::wstring(), true);
             } else if (caret > 0) {
-                doc_.select(ctrl ? doc_.wordStartBefore(caret) : caret - 1, caret);
+                doc_.select(ctrl ? wordBefore(caret) : caret - 1, caret);
                 replaceSelection(std::wstring(), true);
             }
             return true;
@@ -805,7 +816,7 @@ private:
             if (doc_.hasSelection()) {
                 replaceSelection(std::wstring(), true);
             } else if (caret < doc_.length()) {
-                doc_.select(caret, ctrl ? doc_.wordStartAfter(caret) : caret + 1);
+                doc_.select(caret, ctrl ? wordAfter(caret) : caret + 1);
                 replaceSelection(std::wstring(), true);
             }
             return true;
@@ -858,8 +869,8 @@ private:
         long pos = posFromPoint(pt, &atLineEnd);
         preferredX_ = -1;
         if (doubleClick) {
-            long s, e;
-            doc_.wordAround(pos, &s, &e);
+            long s = 0, e = doc_.length();
+            if (!password()) doc_.wordAround(pos, &s, &e);
             doc_.select(s, e);
             afterCaretMove();
             return;
@@ -976,7 +987,8 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRES
     auto textArg = [](LPARAM l) { return l ? reinterpret_cast<const wchar_t*>(l) : L""; };
     switch (msg) {
     case WM_CHAR:
-        onChar(static_cast<wchar_t>(wparam));
+        // Past the last code point nothing is a character; a wide value is never cut down to one.
+        if (wparam <= 0x10FFFF) onChar(static_cast<wchar_t>(wparam));
         break;
     case WM_KEYDOWN:
         if (!onKeyDown(static_cast<UINT>(wparam))) hr = S_FALSE;
