@@ -215,6 +215,19 @@ TEST_F(RichEditTest, AppendTextAddsAtTheEndWhereverTheCaretIs) {
     EXPECT_EQ(b, 3);
 }
 
+TEST_F(RichEditTest, AltF4ClosesTheWindowWhileTheBoxIsFocused) {
+    CRichEditUI* e = Open1(LR"(readonly="true" text="C:\Quorvel")");
+    ClickAt(50, 10);
+    ASSERT_TRUE(e->IsFocused());
+    HWND hwnd = m_frame->GetHWND();
+    host::InjectKey(VK_MENU, true);
+    host::InjectKey(VK_F4, true);
+    host::InjectKey(VK_F4, false);
+    host::InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
 TEST_F(RichEditTest, HintShowsOnlyWhileEmptyAndUnfocused) {
     CRichEditUI* e = Open1(LR"(tipvalue="请输入" tipvaluecolor="#FFFF0000" bkcolor="#FFFFFFFF")");
     auto redInBox = [&] {
