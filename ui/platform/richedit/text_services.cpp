@@ -725,11 +725,11 @@ private:
         return true;
     }
 
-    // From the caret's line `lines` lines up or down, keeping the column it started in.
     // Word moves; a password box is one word, so that its caret tells nothing of what is hidden.
     long wordBefore(long pos) const { return password() ? 0 : doc_.wordStartBefore(pos); }
     long wordAfter(long pos) const { return password() ? doc_.length() : doc_.wordStartAfter(pos); }
 
+    // From the caret's line `lines` lines up or down, keeping the column it started in.
     long verticalMove(int lines, bool* atLineEnd) {
         layout();
         long li = static_cast<long>(caretLine());
