@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 using namespace uiplatform::gdi;
@@ -123,7 +124,8 @@ Line sliceLine(const Line& p, int start, int length) {
 // when a single word is wider than the line and `breakWords` is set).
 std::vector<Line> wrap(Font* font, const Line& p, int width, bool breakWords) {
     PangoLayout* l = makeLayout(font, p.text);
-    pango_layout_set_width(l, std::max(width, 1) * PANGO_SCALE);
+    // Pango widths are in 1/1024 pixels: a wider line than that can hold is as good as endless.
+    pango_layout_set_width(l, std::clamp(width, 1, INT_MAX / PANGO_SCALE) * PANGO_SCALE);
     pango_layout_set_wrap(l, breakWords ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
     std::vector<Line> lines;
     for (GSList* it = pango_layout_get_lines_readonly(l); it; it = it->next) {
@@ -166,6 +168,13 @@ void drawLine(cairo_t* cr, Font* font, const Line& line, int x, int top, int asc
     cairo_move_to(cr, x, top + ascent);
     pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
     g_object_unref(l);
+}
+
+// Cairo's fixed-point coordinates end near 2^23: a rectangle edge beyond 2^22 is off every
+// surface and moves there without changing what shows (further out, the clip came out empty).
+RECT cairoRange(const RECT& r) {
+    auto c = [](LONG v) { return std::clamp<LONG>(v, -(1 << 22), 1 << 22); };
+    return RECT{c(r.left), c(r.top), c(r.right), c(r.bottom)};
 }
 
 void fillBackground(cairo_t* cr, COLORREF color, int x, int y, int w, int h) {
@@ -324,7 +333,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
         lprc->bottom = clampCoord(static_cast<long long>(lprc->top) + textHeight);
         return textHeight;
     }
-    RECT box = dc->toDevice(*lprc);
+    RECT box = cairoRange(dc->toDevice(*lprc));
     cairo_t* cr = createContext(dc);
     if (!(format & DT_NOCLIP)) {
         cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
@@ -364,7 +373,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     const FontMetrics& m = metricsOf(font);
     cairo_t* cr = createContext(dc);
     if (lprect) {
-        RECT r = dc->toDevice(*lprect);
+        RECT r = cairoRange(dc->toDevice(*lprect));
         if (options & ETO_OPAQUE)
             fillBackground(cr, dc->state.bkColor, r.left, r.top, r.right - r.left, r.bottom - r.top);
         if (options & ETO_CLIPPED) {
