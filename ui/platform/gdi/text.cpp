@@ -163,9 +163,18 @@ void ellipsize(Font* font, Line& line, int width) {
                   [&](const std::pair<int, int>& u) { return static_cast<size_t>(u.first) >= keep; });
 }
 
-void drawLine(cairo_t* cr, Font* font, const Line& line, int x, int top, int ascent) {
+// Past about 2^23 cairo's fixed-point coordinates wrap around: text placed that far away came
+// back onto the surface. Nothing placed beyond 2^22 can be seen, so it is not drawn.
+constexpr long long kCairoReach = 1 << 22;
+
+bool withinReach(long long x, long long y) {
+    return x >= -kCairoReach && x <= kCairoReach && y >= -kCairoReach && y <= kCairoReach;
+}
+
+void drawLine(cairo_t* cr, Font* font, const Line& line, long long x, long long top, int ascent) {
+    if (!withinReach(x, top)) return;
     PangoLayout* l = layoutOf(font, line);
-    cairo_move_to(cr, x, top + ascent);
+    cairo_move_to(cr, static_cast<double>(x), static_cast<double>(top + ascent));
     pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
     g_object_unref(l);
 }
@@ -177,10 +186,15 @@ RECT cairoRange(const RECT& r) {
     return RECT{c(r.left), c(r.top), c(r.right), c(r.bottom)};
 }
 
-void fillBackground(cairo_t* cr, COLORREF color, int x, int y, int w, int h) {
+void fillBackground(cairo_t* cr, COLORREF color, long long x, long long y, int w, int h) {
+    auto c = [](long long v) {
+        return static_cast<LONG>(std::clamp<long long>(v, -kCairoReach, kCairoReach));
+    };
+    const RECT r = RECT{c(x), c(y), c(x + w), c(y + h)};
+    if (r.right <= r.left || r.bottom <= r.top) return;
     cairo_save(cr);
     setSourceColor(cr, color);
-    cairo_rectangle(cr, x, y, w, h);
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -383,9 +397,9 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     }
     POINT p = dc->toDevice(x, y);
     // Control characters have no glyph in GDI output.
-    std::vector<std::pair<std::string, int>> pieces; // text and x offset
+    std::vector<std::pair<std::string, long long>> pieces; // text and x offset
     if (lpDx) {
-        int offset = 0;
+        long long offset = 0;
         for (UINT i = 0; i < c; ++i) {
             if (lpString[i] >= 0x20) pieces.emplace_back(toUtf8(&lpString[i], 1), offset);
             offset += lpDx[i];
