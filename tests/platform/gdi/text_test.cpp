@@ -387,7 +387,7 @@ TEST(TextOut, TextPlacedFarAwayNeverShowsUpOnTheSurface) {
         FontInDc f(d.dc, -16);
         SetBkMode(d.dc, OPAQUE);
         EXPECT_TRUE(TextOutW(d.dc, x, 10, L"ghost", 5));
-        RECT r{x, 0, x + 100, 40};
+        RECT r{x, 0, static_cast<LONG>(std::min<long long>(x + 100LL, INT_MAX)), 40};
         DrawTextW(d.dc, L"ghost", 5, &r, DT_NOCLIP);
         EXPECT_TRUE(inkOf(d).empty()) << x;
         // Explicit advances that add up past any coordinate end the same way.
