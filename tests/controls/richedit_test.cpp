@@ -199,6 +199,35 @@ TEST_F(RichEditTest, TextBeforeAndAfterInitialisationTypingAndNotifications) {
     EXPECT_EQ(e->GetLimitText(), 12);
 }
 
+TEST_F(RichEditTest, AppendTextAddsAtTheEndWhereverTheCaretIs) {
+    CRichEditUI* e = Open1(LR"(text="abc")");
+    e->SetSel(0, 0);
+    e->AppendText(L"d");
+    e->SetSel(1, 2);
+    e->AppendText(L"e");
+    EXPECT_EQ(std::wstring(e->GetText()), L"abcde");
+    // Dropping the selection leaves the caret at its end.
+    e->SetSel(1, 3);
+    e->SetSelNone();
+    long a = -1, b = -1;
+    e->GetSel(a, b);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 3);
+}
+
+TEST_F(RichEditTest, AltF4ClosesTheWindowWhileTheBoxIsFocused) {
+    CRichEditUI* e = Open1(LR"(readonly="true" text="C:\Quorvel")");
+    ClickAt(50, 10);
+    ASSERT_TRUE(e->IsFocused());
+    HWND hwnd = m_frame->GetHWND();
+    host::InjectKey(VK_MENU, true);
+    host::InjectKey(VK_F4, true);
+    host::InjectKey(VK_F4, false);
+    host::InjectKey(VK_MENU, false);
+    Pump();
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
 TEST_F(RichEditTest, HintShowsOnlyWhileEmptyAndUnfocused) {
     CRichEditUI* e = Open1(LR"(tipvalue="请输入" tipvaluecolor="#FFFF0000" bkcolor="#FFFFFFFF")");
     auto redInBox = [&] {

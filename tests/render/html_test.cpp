@@ -155,6 +155,28 @@ TEST_F(HtmlText, ALinkRunningOverALineEndGetsOneRectanglePerLine) {
     EXPECT_STREQ(texts[1].GetData(), L"next");
     EXPECT_EQ(rects[1].left, 0);
     EXPECT_EQ(rects[1].top, rects[0].bottom);
+    // A line that ends right where the link starts gives it no empty rectangle.
+    n = Draw(d, RECT{0, 0, 120, 200}, L"a<x 200><a next>link</a>", DT_WORDBREAK, 0xFF000000u, rects, texts,
+             4);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(rects[0].left, 0);
+    EXPECT_GT(rects[0].right, 0);
+    EXPECT_GT(rects[0].top, 0);
+}
+
+TEST_F(HtmlText, ALinkInsideALinkGivesTheOuterLookBackAtItsClose) {
+    // Text after the outer link's end is no longer in the link colour.
+    DibDc d(300, 40, false, 0xFFFFFFFFu);
+    RECT rects[4] = {};
+    CUIString texts[4];
+    Draw(d, RECT{0, 0, 300, 40}, L"<a 1>x<a 2>y</a>z</a>wwww", DT_SINGLELINE, 0, rects, texts, 4, 1);
+    const int after = Measure(L"<u>xyz</u>", DT_SINGLELINE, 9999, 1).cx + 2;
+    DibDc tail(300, 40, false, 0xFFFFFFFFu);
+    for (int y = 0; y < 40; ++y)
+        for (int x = after; x < 300; ++x)
+            tail.at(x, y) = d.at(x, y);
+    EXPECT_TRUE(HasColour(tail, 0xFF000000u));
+    EXPECT_FALSE(HasColour(tail, 0xFF0000FFu));
 }
 
 TEST_F(HtmlText, LinksWithTheHoveredTextTakeTheHoverColour) {

@@ -2,6 +2,7 @@
 #include "tests/render/render_test_util.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -102,6 +103,17 @@ TEST_P(DrawTextTest, ColourWithoutAlphaIsDrawnInFull) {
     for (int i = 0; i < d.width * d.height; ++i)
         red |= (d.bits[i] & 0x00FFFFFFu) == ((d.bits[i] >> 24) << 16) && (d.bits[i] >> 24) >= 0xFE;
     EXPECT_TRUE(red);
+}
+
+TEST_P(DrawTextTest, HugeRectanglesStillWrapAndDrawOneLine) {
+    // A width far beyond any surface: the text is one line at the top left, on either path.
+    for (RECT rc : {RECT{0, 0, INT_MAX, INT_MAX}, RECT{0, 0, 1 << 27, 1 << 27}, RECT{0, 0, 1 << 23, 40}}) {
+        DibDc d(200, 40);
+        Ink ink = Draw(d, rc, L"two words", DT_WORDBREAK);
+        ASSERT_FALSE(ink.empty()) << rc.right;
+        EXPECT_LT(ink.left, 10) << rc.right;
+        EXPECT_LT(ink.bottom, 30) << rc.right;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DrawTextTest, ::testing::Values(false, true),

@@ -1069,11 +1069,14 @@ LRESULT CRichEditUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
     }
     LRESULT lResult = 0;
     HRESULT hr = TxSendMessage(uMsg, wParam, lParam, &lResult);
-    // The menu key's release goes on to the window, which turns it into WM_CONTEXTMENU.
+    // The menu key's release goes on to the window, which turns it into WM_CONTEXTMENU; so do
+    // the system keys the engine leaves alone (Alt+F4 closes the window with the box focused).
     bool menuKey = (uMsg == WM_KEYUP || uMsg == WM_SYSKEYUP) &&
                    (wParam == VK_APPS || (wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0));
+    bool systemKey =
+        uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP || uMsg == WM_SYSCHAR || uMsg == WM_SYSDEADCHAR;
     if (keyboard)
-        bHandled = !menuKey;
+        bHandled = !menuKey && !(systemKey && hr != S_OK);
     else
         bHandled = hr == S_OK || m_pTwh->IsCaptured();
     return lResult;

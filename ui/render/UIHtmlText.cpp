@@ -132,6 +132,7 @@ struct State {
     int x = 0;
     int linkCount = 0;
     bool inLink = false;
+    int linkDepth = 0; // link tags open, each with its colour and font pushed
     int linkStart = 0; // where the open link began on the current line
     std::wstring linkText;
 };
@@ -379,6 +380,10 @@ private:
                 if (st.inLink) {
                     addLinkRect(st, line);
                     st.inLink = false;
+                }
+                // A link inside a link closes with its own tag; the outer one's look comes back.
+                if (st.linkDepth > 0) {
+                    --st.linkDepth;
                     popColour(st);
                     popFont(st);
                 }
@@ -417,6 +422,7 @@ private:
             TFontInfo* font = st.fonts.back();
             pushFont(st, font->bUnderline ? font : variant(font, font->bBold, true, font->bItalic), line);
             st.inLink = true;
+            ++st.linkDepth;
             st.linkStart = st.x;
             st.linkText = tag.argument;
             return true;
@@ -585,8 +591,9 @@ private:
             }
             if (!textRun(st, line, draw, runLength(st))) break;
         }
-        // A link still open continues on the next line with a rectangle of its own.
-        if (st.inLink) addLinkRect(st, line);
+        // A link still open continues on the next line with a rectangle of its own; a line that
+        // ended before any of it gets none.
+        if (st.inLink && st.x > st.linkStart) addLinkRect(st, line);
         lineRight_ = std::max(lineRight_, st.x);
     }
 

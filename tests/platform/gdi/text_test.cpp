@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -377,6 +378,23 @@ TEST(TextOut, ExtTextOutOpaqueAndClipped) {
     INT dx[2] = {50, 0};
     ExtTextOutW(s.dc, 0, 0, 0, nullptr, L"ii", 2, dx);
     EXPECT_GT(inkOf(s).right, 50);
+}
+
+TEST(TextOut, TextPlacedFarAwayNeverShowsUpOnTheSurface) {
+    // Far beyond cairo's coordinate range the positions wrapped around onto the bitmap.
+    for (int x : {(1 << 24) + 10, (1 << 26) + 10, -(1 << 24) + 10, 1 << 27, INT_MAX}) {
+        DibDc d(200, 40);
+        FontInDc f(d.dc, -16);
+        SetBkMode(d.dc, OPAQUE);
+        EXPECT_TRUE(TextOutW(d.dc, x, 10, L"ghost", 5));
+        RECT r{x, 0, static_cast<LONG>(std::min<long long>(x + 100LL, INT_MAX)), 40};
+        DrawTextW(d.dc, L"ghost", 5, &r, DT_NOCLIP);
+        EXPECT_TRUE(inkOf(d).empty()) << x;
+        // Explicit advances that add up past any coordinate end the same way.
+        INT dx[3] = {INT_MAX, INT_MAX, 0};
+        EXPECT_TRUE(ExtTextOutW(d.dc, 0, 10, 0, nullptr, L"iii", 3, dx));
+        EXPECT_LT(inkOf(d).right, 20) << x; // only the first "i", at the left
+    }
 }
 
 TEST(Fonts, AbcWidthsAddUpToTheAdvance) {

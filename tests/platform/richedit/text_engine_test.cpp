@@ -13,6 +13,7 @@ struct Step {
     UINT vk = 0;
     bool ctrl = false, shift = false;
     UINT msg = 0;
+    WPARAM w = 0;
     LONG a = 0, b = 0;
 };
 Step T(const std::wstring& s) {
@@ -25,9 +26,10 @@ Step K(UINT vk, bool ctrl = false, bool shift = false) {
     s.shift = shift;
     return s;
 }
-Step M(UINT msg) {
+Step M(UINT msg, WPARAM w = 0) {
     Step s{Step::Msg};
     s.msg = msg;
+    s.w = w;
     return s;
 }
 Step Sel(LONG a, LONG b) {
@@ -75,7 +77,7 @@ protected:
                 if (s.ctrl) Modifier(VK_CONTROL, false);
                 break;
             case Step::Msg:
-                Send(ts, s.msg);
+                Send(ts, s.msg, s.w);
                 break;
             case Step::Select:
                 Send(ts, EM_SETSEL, static_cast<WPARAM>(s.a), s.b);
@@ -153,6 +155,12 @@ TEST_F(Engine, EditingCases) {
          L"a",
          1,
          1},
+        {"what is no character types nothing",
+         L"",
+         {M(WM_CHAR, 0x110000), M(WM_CHAR, static_cast<WPARAM>(-1)), M(WM_CHAR, 0x100000041), T(L"a")},
+         L"a",
+         1,
+         1},
         {"control characters type nothing",
          L"",
          {T(L"\x01\x1b"
@@ -161,6 +169,14 @@ TEST_F(Engine, EditingCases) {
          1,
          1},
         {"clear removes the selection", L"abc", {Sel(0, 2), M(WM_CLEAR)}, L"c", 0, 0},
+        {"a selection of -1, -1 puts the caret at the end", L"abc", {Sel(1, 1), Sel(-1, -1)}, L"abc", 3, 3},
+        {"-1 and a position drop the selection at its end",
+         L"abcdef",
+         {Sel(4, 1), Sel(-1, 0)},
+         L"abcdef",
+         4,
+         4},
+        {"appending after a caret at the start", L"abc", {Sel(0, 0), Sel(-1, -1), T(L"d")}, L"abcd", 4, 4},
         {"down and up in multi-line keep the column",
          L"abc\rd\rxyz",
          {Sel(2, 2), K(VK_DOWN), K(VK_DOWN)},
@@ -443,5 +459,131 @@ TEST_F(Engine, CharacterExtentsMatchPrefixWidthsAndLongLinesStayUsable) {
     EXPECT_EQ(Send(ts, WM_GETTEXTLENGTH), 32761);
     EXPECT_LT(host.caret.x, 200);
     EXPECT_GT(host.caret.x, 100);
+    ts->Release();
+}
+
+TEST_F(Engine, WordMovesStopAtChinesePunctuationAndScriptChanges) {
+    FakeHost host(600, 40);
+    ITextServices* ts = Make(host);
+    // 你好，世界“测试”abc中文《书》 end
+    ts->TxSetText(L"\x4F60\x597D\xFF0C\x4E16\x754C\x201C\x6D4B\x8BD5\x201D"
+                  L"abc\x4E2D\x6587\x300A\x4E66\x300B end");
+    auto stops = [&](UINT vk, std::initializer_list<LONG> want) {
+        for (LONG at : want) {
+            Modifier(VK_CONTROL, true);
+            Send(ts, WM_KEYDOWN, vk);
+            Modifier(VK_CONTROL, false);
+            CHARRANGE cr{};
+            Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+            EXPECT_EQ(cr.cpMax, at) << (vk == VK_RIGHT ? "right" : "left");
+        }
+    };
+    Send(ts, EM_SETSEL, 0, 0);
+    stops(VK_RIGHT, {2, 3, 5, 6, 8, 9, 12, 14, 15, 16, 18, 21});
+    stops(VK_LEFT, {18, 16, 15, 14, 12, 9, 8, 6, 5, 3, 2, 0});
+    // A double click takes the Chinese run or the Latin word, not both.
+    POINT p{};
+    Send(ts, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), 12);
+    Send(ts, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x + 3, 5));
+    Send(ts, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 3, 5));
+    CHARRANGE cr{};
+    Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    EXPECT_EQ(cr.cpMin, 12);
+    EXPECT_EQ(cr.cpMax, 14);
+    ts->Release();
+}
+
+TEST_F(Engine, EndOnAWrappedLineStaysAtThatLinesEnd) {
+    FakeHost host(120, 80, TXTBIT_MULTILINE | TXTBIT_WORDWRAP);
+    ITextServices* ts = Make(host);
+    ts->TxSetText(L"the quick brown fox jumps over the lazy dog");
+    ASSERT_GT(Send(ts, EM_GETLINECOUNT), 2);
+    const LRESULT second = Send(ts, EM_LINEINDEX, 1);
+    POINT lineEnd{};
+    Send(ts, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&lineEnd), second - 1);
+    Send(ts, EM_SETSEL, 0, 0);
+    // End twice: the caret stays at the first line's end (after its last space), drawn there.
+    for (int i = 0; i < 2; ++i) {
+        Send(ts, WM_KEYDOWN, VK_END);
+        CHARRANGE cr{};
+        Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        EXPECT_EQ(cr.cpMax, second) << i;
+        EXPECT_EQ(host.caret.y, 0) << i;
+        EXPECT_GT(host.caret.x, lineEnd.x) << i;
+    }
+    // Home from there goes to the start of that line; Down keeps to the next line.
+    Send(ts, WM_KEYDOWN, VK_HOME);
+    CHARRANGE cr{};
+    Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    EXPECT_EQ(cr.cpMax, 0);
+    Send(ts, WM_KEYDOWN, VK_END);
+    Send(ts, WM_KEYDOWN, VK_DOWN);
+    POINT secondLine{};
+    Send(ts, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&secondLine), second);
+    EXPECT_GT(secondLine.y, 0);
+    EXPECT_EQ(host.caret.y, secondLine.y);
+    // A click past the first line's end puts the caret there too, not at the next line's start.
+    Send(ts, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(118, 3));
+    Send(ts, WM_LBUTTONUP, 0, MAKELPARAM(118, 3));
+    Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    EXPECT_EQ(cr.cpMax, second);
+    EXPECT_EQ(host.caret.y, 0);
+    // Typing there goes on at that place, and the caret then follows the text as usual.
+    Send(ts, WM_CHAR, L'x');
+    EXPECT_EQ(TextOf(ts).substr(static_cast<size_t>(second), 2), L"xj");
+    ts->Release();
+}
+
+TEST_F(Engine, HostileCountsAndPointsScrollToAnEndWithoutOverflow) {
+    FakeHost host(300, 40, TXTBIT_MULTILINE);
+    ITextServices* ts = Make(host);
+    ts->TxSetText(L"1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r11\r12");
+    LONG max = 0, page = 0, pos = 0;
+    for (LPARAM lines : {static_cast<LPARAM>(INT_MAX), static_cast<LPARAM>(1) << 30,
+                         static_cast<LPARAM>(1) << 28, static_cast<LPARAM>(LONG_MAX)}) {
+        Send(ts, EM_LINESCROLL, 0, -lines);
+        ts->TxGetVScroll(nullptr, &max, &pos, &page, nullptr);
+        EXPECT_EQ(pos, 0) << lines;
+        Send(ts, EM_LINESCROLL, 0, lines);
+        ts->TxGetVScroll(nullptr, &max, &pos, &page, nullptr);
+        EXPECT_EQ(pos, max - page) << lines;
+        Send(ts, EM_LINESCROLL, static_cast<WPARAM>(lines), 0);
+        Send(ts, EM_LINESCROLL, static_cast<WPARAM>(-lines), 0);
+    }
+    // With the text scrolled, the farthest points still hit the last and first characters.
+    POINT farthest{INT_MAX, INT_MAX}, nearest{INT_MIN, INT_MIN};
+    EXPECT_EQ(Send(ts, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&farthest)), 26);
+    EXPECT_EQ(Send(ts, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&nearest)), 0);
+    host.setClient(RECT{-50, -50, 250, -10});
+    EXPECT_EQ(Send(ts, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&nearest)), 0);
+    ts->Release();
+}
+
+TEST_F(Engine, APasswordBoxIsOneWordSoItsCaretTellsNothing) {
+    FakeHost host(300, 40, TXTBIT_USEPASSWORD);
+    ITextServices* ts = Make(host);
+    ts->TxSetText(L"my secret, pass");
+    auto selection = [&] {
+        CHARRANGE cr{};
+        Send(ts, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        return std::pair<LONG, LONG>(cr.cpMin, cr.cpMax);
+    };
+    Send(ts, EM_SETSEL, 4, 4);
+    Modifier(VK_CONTROL, true);
+    Send(ts, WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(selection(), std::make_pair(15, 15));
+    Send(ts, WM_KEYDOWN, VK_LEFT);
+    EXPECT_EQ(selection(), std::make_pair(0, 0));
+    Modifier(VK_CONTROL, false);
+    POINT p{};
+    Send(ts, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), 5);
+    Send(ts, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x + 1, 5));
+    Send(ts, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, 5));
+    EXPECT_EQ(selection(), std::make_pair(0, 15));
+    Send(ts, EM_SETSEL, 9, 9);
+    Modifier(VK_CONTROL, true);
+    Send(ts, WM_KEYDOWN, VK_BACK);
+    Modifier(VK_CONTROL, false);
+    EXPECT_EQ(TextOf(ts), L", pass");
     ts->Release();
 }

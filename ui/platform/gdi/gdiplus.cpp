@@ -354,6 +354,12 @@ GpStatus WINAPI GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimmi
 
 namespace {
 
+// A size in Pango's 1/1024 pixels; one larger than an int holds (or NaN) is held to the largest.
+int pangoUnits(REAL size) {
+    const double units = static_cast<double>(size) * PANGO_SCALE;
+    return units >= 0x7FFFFFFF || units != units ? 0x7FFFFFFF : units <= 0 ? 0 : static_cast<int>(units);
+}
+
 struct StringLayout {
     PangoLayout* layout = nullptr;
     PangoContext* ownContext = nullptr;
@@ -394,7 +400,7 @@ void layOut(StringLayout& out, const WCHAR* string, INT length, FontImpl* font, 
     const StringTrimming trimming = format ? format->trimming : StringTrimmingCharacter;
     const bool wrap = !(flags & StringFormatFlagsNoWrap) && rect.Width > 0;
     if (rect.Width > 0) {
-        pango_layout_set_width(l, static_cast<int>(rect.Width * PANGO_SCALE));
+        pango_layout_set_width(l, pangoUnits(rect.Width));
         pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
         // Trimming applies where text runs out of room: the width of an unwrapped line, or
         // the height of the rectangle for wrapped text.
@@ -408,7 +414,7 @@ void layOut(StringLayout& out, const WCHAR* string, INT length, FontImpl* font, 
         if (!wrap && pango_layout_get_ellipsize(l) == PANGO_ELLIPSIZE_NONE) pango_layout_set_width(l, -1);
     }
     if (wrap && rect.Height > 0 && pango_layout_get_ellipsize(l) != PANGO_ELLIPSIZE_NONE)
-        pango_layout_set_height(l, static_cast<int>(rect.Height * PANGO_SCALE));
+        pango_layout_set_height(l, pangoUnits(rect.Height));
     const StringAlignment align = format ? format->align : StringAlignmentNear;
     if (rect.Width > 0 && pango_layout_get_width(l) > 0)
         pango_layout_set_alignment(l, align == StringAlignmentCenter ? PANGO_ALIGN_CENTER

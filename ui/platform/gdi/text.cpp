@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 using namespace uiplatform::gdi;
@@ -123,7 +124,8 @@ Line sliceLine(const Line& p, int start, int length) {
 // when a single word is wider than the line and `breakWords` is set).
 std::vector<Line> wrap(Font* font, const Line& p, int width, bool breakWords) {
     PangoLayout* l = makeLayout(font, p.text);
-    pango_layout_set_width(l, std::max(width, 1) * PANGO_SCALE);
+    // Pango widths are in 1/1024 pixels: a wider line than that can hold is as good as endless.
+    pango_layout_set_width(l, std::clamp(width, 1, INT_MAX / PANGO_SCALE) * PANGO_SCALE);
     pango_layout_set_wrap(l, breakWords ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
     std::vector<Line> lines;
     for (GSList* it = pango_layout_get_lines_readonly(l); it; it = it->next) {
@@ -161,17 +163,38 @@ void ellipsize(Font* font, Line& line, int width) {
                   [&](const std::pair<int, int>& u) { return static_cast<size_t>(u.first) >= keep; });
 }
 
-void drawLine(cairo_t* cr, Font* font, const Line& line, int x, int top, int ascent) {
+// Past about 2^23 cairo's fixed-point coordinates wrap around: text placed that far away came
+// back onto the surface. Nothing placed beyond 2^22 can be seen, so it is not drawn.
+constexpr long long kCairoReach = 1 << 22;
+
+bool withinReach(long long x, long long y) {
+    return x >= -kCairoReach && x <= kCairoReach && y >= -kCairoReach && y <= kCairoReach;
+}
+
+void drawLine(cairo_t* cr, Font* font, const Line& line, long long x, long long top, int ascent) {
+    if (!withinReach(x, top)) return;
     PangoLayout* l = layoutOf(font, line);
-    cairo_move_to(cr, x, top + ascent);
+    cairo_move_to(cr, static_cast<double>(x), static_cast<double>(top + ascent));
     pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(l, 0));
     g_object_unref(l);
 }
 
-void fillBackground(cairo_t* cr, COLORREF color, int x, int y, int w, int h) {
+// Cairo's fixed-point coordinates end near 2^23: a rectangle edge beyond 2^22 is off every
+// surface and moves there without changing what shows (further out, the clip came out empty).
+RECT cairoRange(const RECT& r) {
+    auto c = [](LONG v) { return std::clamp<LONG>(v, -(1 << 22), 1 << 22); };
+    return RECT{c(r.left), c(r.top), c(r.right), c(r.bottom)};
+}
+
+void fillBackground(cairo_t* cr, COLORREF color, long long x, long long y, int w, int h) {
+    auto c = [](long long v) {
+        return static_cast<LONG>(std::clamp<long long>(v, -kCairoReach, kCairoReach));
+    };
+    const RECT r = RECT{c(x), c(y), c(x + w), c(y + h)};
+    if (r.right <= r.left || r.bottom <= r.top) return;
     cairo_save(cr);
     setSourceColor(cr, color);
-    cairo_rectangle(cr, x, y, w, h);
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -324,7 +347,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
         lprc->bottom = clampCoord(static_cast<long long>(lprc->top) + textHeight);
         return textHeight;
     }
-    RECT box = dc->toDevice(*lprc);
+    RECT box = cairoRange(dc->toDevice(*lprc));
     cairo_t* cr = createContext(dc);
     if (!(format & DT_NOCLIP)) {
         cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
@@ -364,7 +387,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     const FontMetrics& m = metricsOf(font);
     cairo_t* cr = createContext(dc);
     if (lprect) {
-        RECT r = dc->toDevice(*lprect);
+        RECT r = cairoRange(dc->toDevice(*lprect));
         if (options & ETO_OPAQUE)
             fillBackground(cr, dc->state.bkColor, r.left, r.top, r.right - r.left, r.bottom - r.top);
         if (options & ETO_CLIPPED) {
@@ -374,9 +397,9 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
     }
     POINT p = dc->toDevice(x, y);
     // Control characters have no glyph in GDI output.
-    std::vector<std::pair<std::string, int>> pieces; // text and x offset
+    std::vector<std::pair<std::string, long long>> pieces; // text and x offset
     if (lpDx) {
-        int offset = 0;
+        long long offset = 0;
         for (UINT i = 0; i < c; ++i) {
             if (lpString[i] >= 0x20) pieces.emplace_back(toUtf8(&lpString[i], 1), offset);
             offset += lpDx[i];

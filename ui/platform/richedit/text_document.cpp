@@ -1,6 +1,7 @@
 // The text engine's model: text, selection, undo/redo with typing grouped into words, word moves.
 #include "ui/platform/richedit/text_document.h"
 
+#include <cstdint>
 #include <cwctype>
 
 namespace uiplatform::richedit {
@@ -10,14 +11,43 @@ namespace {
 constexpr size_t kUndoLimit = 100;
 } // namespace
 
+namespace {
+
+bool inRange(uint32_t c, uint32_t first, uint32_t last) {
+    return c >= first && c <= last;
+}
+
+// Punctuation and symbols that separate words, Chinese and full-width forms included: commas,
+// quotes, brackets, ellipses and dashes.
+bool isPunctuation(uint32_t c) {
+    if (c < 0x80) return std::iswpunct(static_cast<wint_t>(c)) && c != L'_';
+    if (inRange(c, 0xA1, 0xBF)) // Latin-1 signs, less the letter-like ones and the digits
+        return c != 0xAA && c != 0xB2 && c != 0xB3 && c != 0xB5 && c != 0xB9 && c != 0xBA &&
+               !inRange(c, 0xBC, 0xBE);
+    return c == 0xD7 || c == 0xF7 || inRange(c, 0x2010, 0x2027) || inRange(c, 0x2030, 0x205E) ||
+           inRange(c, 0x3001, 0x3004) || inRange(c, 0x3008, 0x3020) || c == 0x3030 || c == 0x303D ||
+           c == 0x30FB || inRange(c, 0xFE10, 0xFE19) || inRange(c, 0xFE30, 0xFE6B) ||
+           inRange(c, 0xFF01, 0xFF0F) || inRange(c, 0xFF1A, 0xFF20) || inRange(c, 0xFF3B, 0xFF40) ||
+           inRange(c, 0xFF5B, 0xFF65);
+}
+
+bool isIdeographic(uint32_t c) {
+    return inRange(c, 0x1100, 0x11FF) || inRange(c, 0x2E80, 0x2FDF) || inRange(c, 0x3005, 0x3007) ||
+           inRange(c, 0x3021, 0x3029) || inRange(c, 0x3031, 0x3035) || inRange(c, 0x3040, 0x30FF) ||
+           inRange(c, 0x3100, 0x31FF) || inRange(c, 0x3400, 0x4DBF) || inRange(c, 0x4E00, 0x9FFF) ||
+           inRange(c, 0xA960, 0xA97F) || inRange(c, 0xAC00, 0xD7FF) || inRange(c, 0xF900, 0xFAFF) ||
+           inRange(c, 0xFF66, 0xFFDC) || inRange(c, 0x20000, 0x3FFFF);
+}
+
+} // namespace
+
 CharClass classOf(wchar_t c) {
     if (c == kParagraph || c == L'\n') return CharClass::Break;
     if (c == L' ' || c == L'\t' || c == 0x3000 || c == 0xA0) return CharClass::Space;
-    // Ideographs, letters, digits and anything else printable count as word characters;
-    // ASCII and full-width punctuation separate words.
-    if ((c < 0x80 && std::iswpunct(static_cast<wint_t>(c)) && c != L'_') || (c >= 0x3001 && c <= 0x3003) ||
-        (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20))
-        return CharClass::Punct;
+    const auto u = static_cast<uint32_t>(c);
+    if (isPunctuation(u)) return CharClass::Punct;
+    if (isIdeographic(u)) return CharClass::Ideograph;
+    // Letters, digits and anything else printable.
     return CharClass::Word;
 }
 
@@ -39,10 +69,10 @@ void TextDocument::replaceSelection(const std::wstring& with, bool undoable, boo
     if (removed.empty() && with.empty()) return;
     Change* last = undo_.empty() ? nullptr : &undo_.back();
     // Typing joins the previous typed change while it continues it, until a new word starts.
-    bool join = undoable && typing && grouping_ && removed.empty() && last && last->typing &&
-                last->pos + static_cast<long>(last->inserted.size()) == pos && !last->inserted.empty() &&
-                !(classOf(last->inserted.back()) != CharClass::Word && with.size() == 1 &&
-                  classOf(with[0]) == CharClass::Word);
+    bool join =
+        undoable && typing && grouping_ && removed.empty() && last && last->typing &&
+        last->pos + static_cast<long>(last->inserted.size()) == pos && !last->inserted.empty() &&
+        !(!isWordLike(classOf(last->inserted.back())) && with.size() == 1 && isWordLike(classOf(with[0])));
     long anchorBefore = anchor_, activeBefore = active_;
     apply(pos, removed.size(), with);
     anchor_ = active_ = pos + static_cast<long>(with.size());
@@ -136,8 +166,8 @@ void TextDocument::wordAround(long pos, long* start, long* end) const {
         return;
     }
     // At the end of a word (or the text) the word before is meant.
-    long at = pos == n || (pos > 0 && classOf(text_[static_cast<size_t>(pos)]) != CharClass::Word &&
-                           classOf(text_[static_cast<size_t>(pos - 1)]) == CharClass::Word)
+    long at = pos == n || (pos > 0 && !isWordLike(classOf(text_[static_cast<size_t>(pos)])) &&
+                           isWordLike(classOf(text_[static_cast<size_t>(pos - 1)])))
                   ? pos - 1
                   : pos;
     CharClass run = classOf(text_[static_cast<size_t>(at)]);

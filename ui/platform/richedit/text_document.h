@@ -63,8 +63,13 @@ private:
     bool grouping_ = false;
 };
 
-// Character classes for word moves: spaces, word characters, punctuation, line breaks.
-enum class CharClass { Space, Word, Punct, Break };
+// Character classes for word moves: spaces, word characters (letters, digits), ideographs and
+// kana and hangul (a run of them is one word, apart from the letters beside it), punctuation,
+// line breaks.
+enum class CharClass { Space, Word, Ideograph, Punct, Break };
 CharClass classOf(wchar_t c);
+inline bool isWordLike(CharClass c) {
+    return c == CharClass::Word || c == CharClass::Ideograph;
+}
 
 } // namespace uiplatform::richedit

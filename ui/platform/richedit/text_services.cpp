@@ -314,7 +314,14 @@ private:
         lines_.clear();
         contentWidth_ = 0;
         MeasureDc m(host_, font_);
-        const std::wstring& t = doc_.text();
+        // A password box breaks its lines by what it shows, not by the hidden spaces.
+        std::wstring masked;
+        if (password()) {
+            masked = doc_.text();
+            for (wchar_t& c : masked)
+                if (c != kParagraph) c = passwordChar_;
+        }
+        const std::wstring& t = password() ? masked : doc_.text();
         long n = doc_.length();
         long start = 0;
         for (;;) {
@@ -397,22 +404,43 @@ private:
 
     POINT pointOf(long pos) {
         layout();
+        return pointOn(pos, lineOf(pos));
+    }
+
+    // Where `pos` shows on line `li`: a wrap point is both the end of one line and the start of
+    // the next.
+    POINT pointOn(long pos, size_t li) {
         RECT v = view();
-        size_t li = lineOf(pos);
         const Line& line = lines_[li];
         return POINT{v.left + alignOffset(line, v.right - v.left) + xIn(line, pos) - xScroll_,
                      v.top + static_cast<int>(li) * lineHeight_ - yScroll_};
     }
 
-    long posFromPoint(POINT pt) {
+    // True when line `li` goes on in the next line without a paragraph mark between them.
+    bool wraps(size_t li) const {
+        return li + 1 < lines_.size() && lines_[li].start + lines_[li].length == lines_[li + 1].start;
+    }
+
+    // The line the caret shows on: a caret put at a wrap point from the line above (End, a click
+    // past that line's end) stays at that line's end instead of jumping to the next line's start.
+    size_t caretLine() {
+        size_t li = lineOf(doc_.active());
+        if (li > 0 && lineEndCaret_ == doc_.active() && lines_[li].start == doc_.active() && wraps(li - 1))
+            return li - 1;
+        return li;
+    }
+
+    // The character boundary nearest to a point; `atLineEnd` tells a hit past the end of a
+    // wrapped line (its end, not the next line's start). Any point is taken, however far away.
+    long posFromPoint(POINT pt, bool* atLineEnd = nullptr) {
         layout();
         RECT v = view();
-        long li = (pt.y - v.top + yScroll_) / std::max(1, lineHeight_);
-        if (pt.y - v.top + yScroll_ < 0) li = 0;
-        li = std::clamp<long>(li, 0, static_cast<long>(lines_.size()) - 1);
+        const long long dy = static_cast<long long>(pt.y) - v.top + yScroll_;
+        const long long li = std::clamp<long long>(dy < 0 ? 0 : dy / std::max(1, lineHeight_), 0,
+                                                   static_cast<long long>(lines_.size()) - 1);
         const Line& line = lines_[static_cast<size_t>(li)];
-        int x = pt.x - v.left - alignOffset(line, v.right - v.left) + xScroll_;
-        // The nearest boundary between characters.
+        const long long x =
+            static_cast<long long>(pt.x) - v.left - alignOffset(line, v.right - v.left) + xScroll_;
         long k = 0;
         int prev = 0;
         for (; k < line.length; ++k) {
@@ -420,6 +448,7 @@ private:
             if (x < (prev + next) / 2) break;
             prev = next;
         }
+        if (atLineEnd) *atLineEnd = k == line.length && k > 0 && wraps(static_cast<size_t>(li));
         return line.start + k;
     }
 
@@ -499,7 +528,7 @@ private:
     void scrollToCaret() {
         layout();
         RECT v = view();
-        size_t li = lineOf(doc_.active());
+        size_t li = caretLine();
         const Line& line = lines_[li];
         int w = v.right - v.left, h = v.bottom - v.top;
         int x = alignOffset(line, w) + xIn(line, doc_.active());
@@ -526,7 +555,7 @@ private:
     void updateCaret() {
         if (!focused_ || !active_) return;
         layout();
-        POINT p = pointOf(doc_.active());
+        POINT p = pointOn(doc_.active(), caretLine());
         host_->TxCreateCaret(nullptr, 1, lineHeight_);
         host_->TxSetCaretPos(p.x, p.y);
         host_->TxShowCaret(TRUE);
@@ -546,7 +575,10 @@ private:
         }
     }
 
-    void afterCaretMove() {
+    // Every move of the caret ends here; `lineEnd` is the caret's position when it was put at the
+    // end of a wrapped line, else -1.
+    void afterCaretMove(long lineEnd = -1) {
+        lineEndCaret_ = lineEnd;
         scrollToCaret();
         updateCaret();
         invalidate();
@@ -662,12 +694,12 @@ private:
         return true;
     }
 
-    void moveCaret(long to, bool extend) {
+    void moveCaret(long to, bool extend, bool atLineEnd = false) {
         if (extend)
             doc_.select(doc_.anchor(), to);
         else
             doc_.select(to, to);
-        afterCaretMove();
+        afterCaretMove(atLineEnd ? to : -1);
     }
 
     bool onChar(wchar_t c) {
@@ -693,20 +725,19 @@ private:
         return true;
     }
 
-    long lineStart(long pos) { return lines_[lineOf(pos)].start; }
-    long lineEnd(long pos) {
-        const Line& l = lines_[lineOf(pos)];
-        return l.start + l.length;
-    }
+    // Word moves; a password box is one word, so that its caret tells nothing of what is hidden.
+    long wordBefore(long pos) const { return password() ? 0 : doc_.wordStartBefore(pos); }
+    long wordAfter(long pos) const { return password() ? doc_.length() : doc_.wordStartAfter(pos); }
 
-    long verticalMove(long pos, int lines) {
+    // From the caret's line `lines` lines up or down, keeping the column it started in.
+    long verticalMove(int lines, bool* atLineEnd) {
         layout();
-        long li = static_cast<long>(lineOf(pos));
+        long li = static_cast<long>(caretLine());
         RECT v = view();
-        if (preferredX_ < 0) preferredX_ = pointOf(pos).x;
+        if (preferredX_ < 0) preferredX_ = pointOn(doc_.active(), static_cast<size_t>(li)).x;
         long target = std::clamp<long>(li + lines, 0, static_cast<long>(lines_.size()) - 1);
         int y = v.top + static_cast<int>(target) * lineHeight_ - yScroll_ + lineHeight_ / 2;
-        return posFromPoint(POINT{preferredX_, y});
+        return posFromPoint(POINT{preferredX_, y}, atLineEnd);
     }
 
     bool onKeyDown(UINT vk) {
@@ -720,13 +751,13 @@ private:
             if (!shift && doc_.hasSelection() && !ctrl)
                 moveCaret(doc_.selMin(), false);
             else
-                moveCaret(ctrl ? doc_.wordStartBefore(caret) : std::max(0L, caret - 1), shift);
+                moveCaret(ctrl ? wordBefore(caret) : std::max(0L, caret - 1), shift);
             return true;
         case VK_RIGHT:
             if (!shift && doc_.hasSelection() && !ctrl)
                 moveCaret(doc_.selMax(), false);
             else
-                moveCaret(ctrl ? doc_.wordStartAfter(caret) : std::min(doc_.length(), caret + 1), shift);
+                moveCaret(ctrl ? wordAfter(caret) : std::min(doc_.length(), caret + 1), shift);
             return true;
         case VK_UP:
         case VK_DOWN:
@@ -744,28 +775,35 @@ private:
             int page = std::max(1, (v.bottom - v.top) / std::max(1, lineHeight_));
             int step = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : vk == VK_PRIOR ? -page : page;
             preferredX_ = keepPreferred;
-            long to = verticalMove(caret, step);
+            bool atLineEnd = false;
+            long to = verticalMove(step, &atLineEnd);
             if (vk == VK_PRIOR || vk == VK_NEXT) {
                 yScroll_ += step * lineHeight_;
                 clampScroll();
             }
             int x = preferredX_;
-            moveCaret(to, shift);
+            moveCaret(to, shift, atLineEnd);
             preferredX_ = x;
             return true;
         }
         case VK_HOME:
-            moveCaret(ctrl ? 0 : lineStart(caret), shift);
+            moveCaret(ctrl ? 0 : lines_[caretLine()].start, shift);
             return true;
-        case VK_END:
-            moveCaret(ctrl ? doc_.length() : lineEnd(caret), shift);
+        case VK_END: {
+            if (ctrl) {
+                moveCaret(doc_.length(), shift);
+                return true;
+            }
+            const size_t li = caretLine();
+            moveCaret(lines_[li].start + lines_[li].length, shift, wraps(li));
             return true;
+        }
         case VK_BACK:
             if (readOnly()) return true;
             if (doc_.hasSelection()) {
                 replaceSelection(std::wstring(), true);
             } else if (caret > 0) {
-                doc_.select(ctrl ? doc_.wordStartBefore(caret) : caret - 1, caret);
+                doc_.select(ctrl ? wordBefore(caret) : caret - 1, caret);
                 replaceSelection(std::wstring(), true);
             }
             return true;
@@ -778,7 +816,7 @@ private:
             if (doc_.hasSelection()) {
                 replaceSelection(std::wstring(), true);
             } else if (caret < doc_.length()) {
-                doc_.select(caret, ctrl ? doc_.wordStartAfter(caret) : caret + 1);
+                doc_.select(caret, ctrl ? wordAfter(caret) : caret + 1);
                 replaceSelection(std::wstring(), true);
             }
             return true;
@@ -827,24 +865,26 @@ private:
     }
 
     void onButtonDown(POINT pt, bool doubleClick) {
-        long pos = posFromPoint(pt);
+        bool atLineEnd = false;
+        long pos = posFromPoint(pt, &atLineEnd);
         preferredX_ = -1;
         if (doubleClick) {
-            long s, e;
-            doc_.wordAround(pos, &s, &e);
+            long s = 0, e = doc_.length();
+            if (!password()) doc_.wordAround(pos, &s, &e);
             doc_.select(s, e);
             afterCaretMove();
             return;
         }
-        moveCaret(pos, keyDown(VK_SHIFT));
+        moveCaret(pos, keyDown(VK_SHIFT), atLineEnd);
         dragging_ = true;
         host_->TxSetCapture(TRUE);
     }
 
     void onMouseMove(POINT pt) {
         if (!dragging_) return;
-        long pos = posFromPoint(pt);
-        if (pos != doc_.active()) moveCaret(pos, true);
+        bool atLineEnd = false;
+        long pos = posFromPoint(pt, &atLineEnd);
+        if (pos != doc_.active() || (atLineEnd ? pos : -1) != lineEndCaret_) moveCaret(pos, true, atLineEnd);
     }
 
     void onButtonUp() {
@@ -884,6 +924,7 @@ private:
     int contentWidth_ = 0;
     int xScroll_ = 0, yScroll_ = 0;
     int preferredX_ = -1;
+    long lineEndCaret_ = -1;
     long lastSelMin_ = 0, lastSelMax_ = 0;
 };
 
@@ -946,7 +987,8 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRES
     auto textArg = [](LPARAM l) { return l ? reinterpret_cast<const wchar_t*>(l) : L""; };
     switch (msg) {
     case WM_CHAR:
-        onChar(static_cast<wchar_t>(wparam));
+        // Past the last code point nothing is a character; a wide value is never cut down to one.
+        if (wparam <= 0x10FFFF) onChar(static_cast<wchar_t>(wparam));
         break;
     case WM_KEYDOWN:
         if (!onKeyDown(static_cast<UINT>(wparam))) hr = S_FALSE;
@@ -1069,9 +1111,12 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRES
             b = cr->cpMax;
         }
         preferredX_ = -1;
-        if (a == -1)
-            doc_.select(doc_.active(), doc_.active()); // no selection, caret kept
-        else if (a == 0 && b == -1)
+        if (a < 0) {
+            // A negative start drops the selection: with a negative end too the caret goes to the
+            // end of the text (how text is appended), else to the end of the old selection.
+            const long to = b < 0 ? doc_.length() : doc_.selMax();
+            doc_.select(to, to);
+        } else if (a == 0 && b == -1)
             doc_.select(0, doc_.length());
         else
             doc_.select(a, b);
@@ -1191,16 +1236,22 @@ HRESULT TextServices::TxSendMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRES
                  : doc_.length() ? posFromPoint(POINT{view().left, view().top})
                                  : 0;
         break;
-    case EM_LINESCROLL:
+    case EM_LINESCROLL: {
         layout();
-        xScroll_ += static_cast<int>(static_cast<INT_PTR>(wparam)) * std::max(1, lineHeight_ / 2);
-        if (multiLine()) yScroll_ += static_cast<int>(lparam) * lineHeight_;
+        // Counts of any size scroll to an end at most.
+        auto by = [](int at, long long count, int step) {
+            count = std::clamp<long long>(count, INT_MIN, INT_MAX);
+            return static_cast<int>(std::clamp<long long>(at + count * step, INT_MIN, INT_MAX));
+        };
+        xScroll_ = by(xScroll_, static_cast<INT_PTR>(wparam), std::max(1, lineHeight_ / 2));
+        if (multiLine()) yScroll_ = by(yScroll_, lparam, std::max(1, lineHeight_));
         clampScroll();
         updateScrollBars();
         updateCaret();
         invalidate();
         result = TRUE;
         break;
+    }
     case EM_SCROLLCARET:
         scrollToCaret();
         updateCaret();
