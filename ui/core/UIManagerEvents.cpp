@@ -1,6 +1,7 @@
 // The paint manager's input half: window binding, message routing into control events, focus,
 // capture, hover, timers, notifications (synchronous and queued), filters and control searches.
 #include "ui/controls/UIControl.h"
+#include "ui/controls/UIRichEdit.h"
 #include "ui/core/UIManager.h"
 #include "ui/render/UIRender.h"
 
@@ -275,6 +276,11 @@ bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam,
         if (wParam != VK_TAB) return false;
         if (m_pFocus != nullptr && m_pFocus->IsVisible() && m_pFocus->IsEnabled()) {
             LPCTSTR cls = m_pFocus->GetClass();
+            // A rich edit that takes Tab characters gets the key instead of losing the focus.
+            if (wcsstr(cls, L"RichEditUI") != nullptr) {
+                auto* pEdit = static_cast<CRichEditUI*>(m_pFocus->GetInterface(L"RichEdit"));
+                if (pEdit != nullptr && pEdit->IsWantTab()) return false;
+            }
             if (wcsstr(cls, L"WkeWebkitUI") != nullptr) return false;
         }
         SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
