@@ -312,3 +312,88 @@ TEST_F(FrameTest, ExtremeSizeBoxAndCaptionValuesHitTestWithoutWrapping) {
         SetUp();
     }
 }
+
+namespace {
+
+// A listener of every kind that takes itself off its list while it is told.
+struct SelfRemover : INotifyUI, IMessageFilterUI, ITranslateAccelerator {
+    CPaintManagerUI* pm = nullptr;
+    std::vector<std::wstring>* log = nullptr;
+    std::wstring name;
+    bool leave = false;
+    void Notify(TNotifyUI& msg) override {
+        if (msg.sType != L"valuechanged") return;
+        log->push_back(name);
+        if (leave) pm->RemoveNotifier(this);
+    }
+    LRESULT MessageHandler(UINT uMsg, WPARAM, LPARAM, bool&) override {
+        if (uMsg != WM_KEYDOWN && uMsg != WM_USER + 77) return 0;
+        log->push_back(name);
+        if (leave) {
+            pm->RemovePreMessageFilter(this);
+            pm->RemoveMessageFilter(this);
+        }
+        return 0;
+    }
+    LRESULT TranslateAcceleratorW(MSG* pMsg) override {
+        if (pMsg->message != WM_KEYDOWN) return S_FALSE;
+        log->push_back(name);
+        if (leave) pm->RemoveTranslateAccelerator(this);
+        return S_FALSE;
+    }
+};
+
+} // namespace
+
+TEST_F(FrameTest, AListenerThatLeavesWhileToldDoesNotCostTheNextOneItsTurn) {
+    Open(kRow);
+    std::vector<std::wstring> log;
+    SelfRemover first, second;
+    for (SelfRemover* r : {&first, &second}) {
+        r->pm = &PM();
+        r->log = &log;
+    }
+    first.name = L"first";
+    second.name = L"second";
+
+    first.leave = true;
+    PM().AddNotifier(&first);
+    PM().AddNotifier(&second);
+    PM().SendNotify(Find(L"a"), L"valuechanged");
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"first", L"second"}));
+    PM().RemoveNotifier(&second);
+
+    log.clear();
+    PM().AddPreMessageFilter(&first);
+    PM().AddPreMessageFilter(&second);
+    Key('K');
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"first", L"second"}));
+    PM().RemovePreMessageFilter(&second);
+
+    log.clear();
+    PM().AddMessageFilter(&first);
+    PM().AddMessageFilter(&second);
+    ::SendMessageW(m_frame->GetHWND(), WM_USER + 77, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"first", L"second"}));
+    PM().RemoveMessageFilter(&second);
+
+    log.clear();
+    PM().AddTranslateAccelerator(&first);
+    PM().AddTranslateAccelerator(&second);
+    Key('K');
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"first", L"second"}));
+    PM().RemoveTranslateAccelerator(&second);
+}
+
+TEST_F(FrameTest, AttachingTheSameRootAgainKeepsItAlive) {
+    Open(kRow);
+    CControlUI* root = PM().GetRoot();
+    ASSERT_TRUE(PM().AttachDialog(root));
+    Pump(20);
+    EXPECT_TRUE(CClickerUI::Destroyed().empty());
+    EXPECT_EQ(PM().GetRoot(), root);
+    EXPECT_EQ(Find(L"a")->GetParent(), root);
+    Press(50, 50);
+    Release(50, 50);
+    EXPECT_EQ(std::count(m_frame->notes.begin(), m_frame->notes.end(), L"click:a"), 1);
+}

@@ -62,6 +62,19 @@ bool RemovePointer(CStdPtrArray& array, LPVOID p) {
     return removed;
 }
 
+// Calls fn for each listener in order. A listener may take itself (or another) off the list
+// while it is told: the walk goes over a copy and skips those that have left, so no listener
+// loses its turn and none that left is called. fn returns true to stop the walk.
+template <typename T, typename Fn> bool ForEachListener(const CStdPtrArray& live, Fn fn) {
+    CStdPtrArray listeners(live);
+    for (int i = 0; i < listeners.GetSize(); i++) {
+        T* p = static_cast<T*>(listeners[i]);
+        if (live.Find(p) < 0) continue;
+        if (fn(p)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 struct CPaintManagerUI::TimerInfo {
@@ -122,7 +135,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
     m_pEventKey = nullptr;
     m_pEventHover = nullptr;
     m_pEventClick = nullptr;
-    if (m_pRoot != nullptr) {
+    // The same root attached again stays: handing it to the clean-up would free the live tree.
+    if (m_pRoot != nullptr && m_pRoot != pControl) {
         m_aPostPaintControls.Empty();
         AddDelayedCleanup(m_pRoot);
     }
@@ -241,11 +255,9 @@ bool CPaintManagerUI::TranslateMessage(const LPMSG pMsg) {
 }
 
 bool CPaintManagerUI::TranslateAcceleratorW(LPMSG pMsg) {
-    for (int i = 0; i < m_aTranslateAccelerator.GetSize(); i++) {
-        ITranslateAccelerator* p = static_cast<ITranslateAccelerator*>(m_aTranslateAccelerator[i]);
-        if (p->TranslateAcceleratorW(pMsg) == S_OK) return true;
-    }
-    return false;
+    return ForEachListener<ITranslateAccelerator>(m_aTranslateAccelerator, [pMsg](ITranslateAccelerator* p) {
+        return p->TranslateAcceleratorW(pMsg) == S_OK;
+    });
 }
 
 CPaintManagerUI* CPaintManagerUI::GetPaintManager(LPCTSTR pstrName) {
@@ -262,15 +274,13 @@ CStdPtrArray* CPaintManagerUI::GetPaintManagers() {
 }
 
 bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-    for (int i = 0; i < m_aPreMessageFilters.GetSize(); i++) {
-        bool bHandled = false;
-        LRESULT lResult = static_cast<IMessageFilterUI*>(m_aPreMessageFilters[i])
-                              ->MessageHandler(uMsg, wParam, lParam, bHandled);
-        if (bHandled) {
-            lRes = lResult;
-            return true;
-        }
-    }
+    if (ForEachListener<IMessageFilterUI>(m_aPreMessageFilters, [&](IMessageFilterUI* p) {
+            bool bHandled = false;
+            LRESULT lResult = p->MessageHandler(uMsg, wParam, lParam, bHandled);
+            if (bHandled) lRes = lResult;
+            return bHandled;
+        }))
+        return true;
     switch (uMsg) {
     case WM_KEYDOWN: {
         if (wParam != VK_TAB) return false;
@@ -332,31 +342,31 @@ void CPaintManagerUI::HideTooltip() {
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (m_hWndPaint == nullptr) return false;
 
-    for (int i = 0; i < m_aMessageFilters.GetSize(); i++) {
+    bool bFiltered = ForEachListener<IMessageFilterUI>(m_aMessageFilters, [&](IMessageFilterUI* p) {
         bool bHandled = false;
-        LRESULT lResult = static_cast<IMessageFilterUI*>(m_aMessageFilters[i])
-                              ->MessageHandler(uMsg, wParam, lParam, bHandled);
-        if (bHandled) {
-            lRes = lResult;
-            switch (uMsg) {
-            case WM_MOUSEMOVE:
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONUP:
-            case WM_LBUTTONDBLCLK:
-                m_ptLastMousePos = PointOf(lParam);
-                break;
-            case WM_CONTEXTMENU:
-            case WM_MOUSEWHEEL: {
-                POINT pt = PointOf(lParam);
-                ::ScreenToClient(m_hWndPaint, &pt);
-                m_ptLastMousePos = pt;
-                break;
-            }
-            default:
-                break;
-            }
-            return true;
+        LRESULT lResult = p->MessageHandler(uMsg, wParam, lParam, bHandled);
+        if (bHandled) lRes = lResult;
+        return bHandled;
+    });
+    if (bFiltered) {
+        switch (uMsg) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            m_ptLastMousePos = PointOf(lParam);
+            break;
+        case WM_CONTEXTMENU:
+        case WM_MOUSEWHEEL: {
+            POINT pt = PointOf(lParam);
+            ::ScreenToClient(m_hWndPaint, &pt);
+            m_ptLastMousePos = pt;
+            break;
         }
+        default:
+            break;
+        }
+        return true;
     }
 
     if (m_bLayered) {
@@ -930,9 +940,10 @@ bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) {
 
 void CPaintManagerUI::FireNotify(TNotifyUI& msg) {
     if (msg.pSender != nullptr && msg.pSender->OnNotify) msg.pSender->OnNotify(&msg);
-    // By index: a notifier may unregister itself (or another) while it is told.
-    for (int i = 0; i < m_aNotifiers.GetSize(); i++)
-        static_cast<INotifyUI*>(m_aNotifiers[i])->Notify(msg);
+    ForEachListener<INotifyUI>(m_aNotifiers, [&msg](INotifyUI* p) {
+        p->Notify(msg);
+        return false;
+    });
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam, LPARAM lParam,
