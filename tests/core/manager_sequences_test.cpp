@@ -397,3 +397,80 @@ TEST_F(FrameTest, AttachingTheSameRootAgainKeepsItAlive) {
     Release(50, 50);
     EXPECT_EQ(std::count(m_frame->notes.begin(), m_frame->notes.end(), L"click:a"), 1);
 }
+
+TEST_F(FrameTest, EveryWindowAttributeReachesItsSetting) {
+    Open(LR"(<Window size="320,200" sizebox="1,2,3,4" caption="5,6,7,-1" roundcorner="8,9" mininfo="100,50"
+        maxinfo="900,700" showdirty="TRUE" alpha="200" noactivate="true" tooltiphovertime="250"
+        disabledfontcolor="#FF111111" defaultfontcolor="#FF222222" linkfontcolor="#FF333333"
+        linkhoverfontcolor="#FF444444" selectedcolor="#FF555555" gdiplustext="true"
+        textrenderinghint="3"><VerticalLayout/></Window>)");
+    RECT rc = {};
+    ::GetWindowRect(m_frame->GetHWND(), &rc);
+    EXPECT_EQ(rc.right - rc.left, 320);
+    EXPECT_EQ(rc.bottom - rc.top, 200);
+    EXPECT_EQ(PM().GetInitSize().cx, 320);
+    EXPECT_EQ(PM().GetSizeBox().left, 1);
+    EXPECT_EQ(PM().GetSizeBox().bottom, 4);
+    EXPECT_EQ(PM().GetCaptionRect().right, 7);
+    EXPECT_EQ(PM().GetCaptionRect().bottom, -1);
+    EXPECT_EQ(PM().GetRoundCorner().cx, 8);
+    EXPECT_EQ(PM().GetRoundCorner().cy, 9);
+    EXPECT_EQ(PM().GetMinInfo().cx, 100);
+    EXPECT_EQ(PM().GetMaxInfo().cy, 700);
+    EXPECT_TRUE(PM().IsShowUpdateRect());
+    EXPECT_EQ(PM().GetOpacity(), 200);
+    EXPECT_NE(::GetWindowLongW(m_frame->GetHWND(), GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    EXPECT_TRUE(PM().IsNoActivate());
+    EXPECT_EQ(PM().GetHoverTime(), 250);
+    EXPECT_EQ(PM().GetDefaultDisabledColor(), 0xFF111111u);
+    EXPECT_EQ(PM().GetDefaultFontColor(), 0xFF222222u);
+    EXPECT_EQ(PM().GetDefaultLinkFontColor(), 0xFF333333u);
+    EXPECT_EQ(PM().GetDefaultLinkHoverFontColor(), 0xFF444444u);
+    EXPECT_EQ(PM().GetDefaultSelectedBkColor(), 0xFF555555u);
+    EXPECT_TRUE(PM().IsUseGdiplusText());
+    EXPECT_EQ(PM().GetGdiplusTextRenderingHint(), 3);
+    // The min and max sizes reach the window system through WM_GETMINMAXINFO.
+    MINMAXINFO mmi = {};
+    ::SendMessageW(m_frame->GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 100);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, 50);
+    EXPECT_EQ(mmi.ptMaxTrackSize.x, 900);
+    EXPECT_EQ(mmi.ptMaxTrackSize.y, 700);
+    // Case-sensitive names: "Layered" and "NoActivate" are not the attributes.
+    TearDown();
+    SetUp();
+    Open(
+        LR"(<Window size="100,100" Layered="true" NoActivate="true" layeredopacity="90"><VerticalLayout/></Window>)");
+    EXPECT_FALSE(PM().IsLayered());
+    EXPECT_FALSE(PM().IsNoActivate());
+    EXPECT_EQ(PM().GetLayeredOpacity(), 90);
+    TearDown();
+    SetUp();
+    Open(LR"(<Window size="100,100" bktrans="true"><VerticalLayout/></Window>)");
+    EXPECT_TRUE(PM().IsLayered());
+}
+
+TEST_F(FrameTest, APressedControlRemovedBeforeTheReleaseDoesNotLeaveTheMouseCaptured) {
+    Open(kRow);
+    CControlUI* a = Find(L"a");
+    static CContainerUI* root = nullptr;
+    root = static_cast<CContainerUI*>(Find(L"root"));
+    auto removeOnPress = [](void* p) -> bool {
+        TEventUI* e = static_cast<TEventUI*>(p);
+        if (e->Type == UIEVENT_BUTTONDOWN) root->Remove(e->pSender);
+        return true;
+    };
+    a->OnEvent += removeOnPress;
+    Press(50, 50);
+    Pump(10); // the clean-up runs while the button is still down
+    ASSERT_EQ(CClickerUI::Destroyed(), std::vector<std::wstring>{L"a"});
+    Release(50, 50);
+    EXPECT_FALSE(PM().IsCaptured());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    // Hover works again: b (now first) hears the mouse come in.
+    Events().clear();
+    Move(150, 50);
+    Move(60, 50);
+    std::vector<int> b = EventsOf(L"b");
+    EXPECT_NE(std::find(b.begin(), b.end(), UIEVENT_MOUSEENTER), b.end());
+}

@@ -158,7 +158,12 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (pControl == nullptr) return;
     if (pControl == m_pEventKey) m_pEventKey = nullptr;
     if (pControl == m_pEventHover) m_pEventHover = nullptr;
-    if (pControl == m_pEventClick) m_pEventClick = nullptr;
+    if (pControl == m_pEventClick) {
+        m_pEventClick = nullptr;
+        // The capture was taken for the press on this control; with the control gone no
+        // button-up would give it back, and a kept capture stops hover tracking.
+        if (m_bMouseCapture) ReleaseCapture();
+    }
     if (pControl == m_pFocus) m_pFocus = nullptr;
     // The lists below would otherwise keep pointers to a control that is about to be freed.
     if (pControl == m_pLastFocus) m_pLastFocus = nullptr;
