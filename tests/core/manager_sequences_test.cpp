@@ -474,3 +474,52 @@ TEST_F(FrameTest, APressedControlRemovedBeforeTheReleaseDoesNotLeaveTheMouseCapt
     std::vector<int> b = EventsOf(L"b");
     EXPECT_NE(std::find(b.begin(), b.end(), UIEVENT_MOUSEENTER), b.end());
 }
+
+TEST_F(FrameTest, FocusNeededAndTabDuringAPendingLayoutCompleteAtThePaint) {
+    Open(kRow);
+    CControlUI* a = Find(L"a");
+    CControlUI* b = Find(L"b");
+    PM().SetFocusNeeded(b);
+    Pump(20);
+    EXPECT_EQ(PM().GetFocus(), b);
+    PM().SetFocusNeeded(a);
+    Pump(20);
+    EXPECT_EQ(PM().GetFocus(), a);
+    // Tab while a layout is pending moves once the layout is done.
+    PM().NeedUpdate();
+    EXPECT_TRUE(PM().SetNextTabControl(true));
+    EXPECT_EQ(PM().GetFocus(), a);
+    Pump(20);
+    EXPECT_EQ(PM().GetFocus(), b);
+    // Hiding the parent of the focused control takes the focus away.
+    PM().SetFocus(b);
+    static_cast<CContainerUI*>(Find(L"root"))->SetVisible(false);
+    EXPECT_EQ(PM().GetFocus(), nullptr);
+}
+
+TEST_F(FrameTest, AShadowOutlivingItsWindowTakesSettingsWithoutTouchingStaleHandles) {
+    host::SetHeadlessCompositing(true);
+    Open(LR"(<Window size="160,40" showshadow="true" shadowsize="5" shadowcolor="#cccccc"><VerticalLayout/></Window>)");
+    CShadowUI* shadow = PM().GetShadow();
+    ASSERT_NE(shadow, nullptr);
+    HWND hwnd = m_frame->GetHWND();
+    ::DestroyWindow(hwnd);
+    Pump();
+    // Every setter and switch works on the object alone now.
+    EXPECT_TRUE(shadow->SetSize(7));
+    EXPECT_TRUE(shadow->SetSharpness(3));
+    EXPECT_TRUE(shadow->SetDarkness(40));
+    EXPECT_TRUE(shadow->SetPosition(2, -2));
+    EXPECT_TRUE(shadow->SetColor(0x123456));
+    EXPECT_TRUE(shadow->SetShadowCorner(RECT{1, 1, 1, 1}));
+    EXPECT_TRUE(shadow->SetImage(L"missing.png"));
+    shadow->DisableShadow(true);
+    shadow->DisableShadow(false);
+    EXPECT_FALSE(shadow->CopyShadow(nullptr));
+    CShadowUI other;
+    EXPECT_TRUE(other.CopyShadow(shadow));
+    EXPECT_TRUE(other.IsShowShadow());
+    // Messages for the dead handle go nowhere.
+    ::SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 100));
+    host::SetHeadlessCompositing(false);
+}
