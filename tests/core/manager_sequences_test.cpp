@@ -499,7 +499,8 @@ TEST_F(FrameTest, FocusNeededAndTabDuringAPendingLayoutCompleteAtThePaint) {
 
 TEST_F(FrameTest, AShadowOutlivingItsWindowTakesSettingsWithoutTouchingStaleHandles) {
     host::SetHeadlessCompositing(true);
-    Open(LR"(<Window size="160,40" showshadow="true" shadowsize="5" shadowcolor="#cccccc"><VerticalLayout/></Window>)");
+    Open(
+        LR"(<Window size="160,40" showshadow="true" shadowsize="5" shadowcolor="#cccccc"><VerticalLayout/></Window>)");
     CShadowUI* shadow = PM().GetShadow();
     ASSERT_NE(shadow, nullptr);
     HWND hwnd = m_frame->GetHWND();
@@ -522,4 +523,16 @@ TEST_F(FrameTest, AShadowOutlivingItsWindowTakesSettingsWithoutTouchingStaleHand
     // Messages for the dead handle go nowhere.
     ::SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 100));
     host::SetHeadlessCompositing(false);
+}
+
+TEST_F(FrameTest, ARenamedControlLeavesNoStaleNameBehindWhenItGoes) {
+    Open(kRow);
+    CControlUI* a = Find(L"a");
+    a->SetName(L"renamed");
+    static_cast<CContainerUI*>(Find(L"root"))->Remove(a);
+    Pump(10);
+    ASSERT_EQ(CClickerUI::Destroyed(), std::vector<std::wstring>{L"renamed"});
+    // The index must not hand out the freed control under either name.
+    EXPECT_EQ(Find(L"a"), nullptr);
+    EXPECT_EQ(Find(L"renamed"), nullptr);
 }

@@ -271,6 +271,9 @@ public:
     bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
     // Drops every reference the manager holds to a control that leaves it.
     void ReapObjects(CControlUI* pControl);
+    // Keeps the name index in step when an attached control changes its name, so that the old
+    // name never hands out the control after it is gone.
+    void RenameControl(CControlUI* pControl, LPCTSTR pstrOldName);
 
     // The message loop and the pre-translation through every manager's filters.
     static void MessageLoop();

@@ -193,6 +193,14 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     ::LeaveCriticalSection(&m_lockAsync.cs);
 }
 
+void CPaintManagerUI::RenameControl(CControlUI* pControl, LPCTSTR pstrOldName) {
+    if (pControl == nullptr || pstrOldName == nullptr || pstrOldName[0] == L'\0') return;
+    if (m_mNameHash.Find(pstrOldName) != pControl) return;
+    m_mNameHash.Remove(pstrOldName);
+    CUIString sName = pControl->GetName();
+    if (!sName.IsEmpty()) m_mNameHash.Set(sName, pControl);
+}
+
 void CPaintManagerUI::ReleaseWindowState() {
     // Undelivered notifications go with the window.
     ::EnterCriticalSection(&m_lockAsync.cs);
