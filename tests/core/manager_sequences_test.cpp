@@ -536,3 +536,25 @@ TEST_F(FrameTest, ARenamedControlLeavesNoStaleNameBehindWhenItGoes) {
     EXPECT_EQ(Find(L"a"), nullptr);
     EXPECT_EQ(Find(L"renamed"), nullptr);
 }
+
+TEST_F(FrameTest, AKillFocusHandlerThatMovesTheFocusElsewhereEndsWithOneFocusedControl) {
+    TestFrame& f = Open(LR"(<Window size="300,100"><HorizontalLayout name="root">
+        <Clicker name="a" width="50"/><Clicker name="b" width="50"/><Clicker name="c" width="50"/>
+        </HorizontalLayout></Window>)");
+    CControlUI* a = Find(L"a");
+    CControlUI* b = Find(L"b");
+    CControlUI* c = Find(L"c");
+    PM().SetFocus(a);
+    int redirects = 0;
+    f.onNotify = [&](TNotifyUI& msg) {
+        // Whenever a loses the focus, the window sends it to c instead.
+        if (msg.sType == L"killfocus" && msg.pSender == a && redirects++ < 100) PM().SetFocus(c);
+    };
+    PM().SetFocus(b);
+    EXPECT_LT(redirects, 100);
+    CControlUI* focus = PM().GetFocus();
+    ASSERT_NE(focus, nullptr);
+    // Exactly the control the manager names believes it has the focus.
+    for (CControlUI* x : {a, b, c})
+        EXPECT_EQ(x->IsFocused(), x == focus) << std::wstring(x->GetName());
+}

@@ -424,6 +424,9 @@ private:
     CControlUI* m_pRoot = nullptr;
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pLastFocus = nullptr;
+    // The control whose kill-focus handlers are running; a focus change from inside them does
+    // not kill it a second time.
+    CControlUI* m_pFocusLeaving = nullptr;
     CControlUI* m_pEventHover = nullptr;
     CControlUI* m_pEventClick = nullptr;
     CControlUI* m_pEventKey = nullptr;

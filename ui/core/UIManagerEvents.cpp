@@ -167,6 +167,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (pControl == m_pFocus) m_pFocus = nullptr;
     // The lists below would otherwise keep pointers to a control that is about to be freed.
     if (pControl == m_pLastFocus) m_pLastFocus = nullptr;
+    if (pControl == m_pFocusLeaving) m_pFocusLeaving = nullptr;
     RemovePointer(m_aMouseLeaveNeeded, pControl);
     RemovePointer(m_aPostPaintControls, pControl);
     RemovePointer(m_aFoundControls, pControl);
@@ -769,13 +770,23 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     HWND hFocusWnd = ::GetFocus();
     if (hFocusWnd != m_hWndPaint && pControl != m_pFocus && m_hWndPaint != nullptr) ::SetFocus(m_hWndPaint);
     if (pControl == m_pFocus) return;
-    if (m_pFocus != nullptr) {
+    // A kill-focus handler may move the focus itself. The control already leaving is not killed
+    // again (that recursed without end), and one that a handler focused meanwhile loses the
+    // focus in turn, so that exactly one control ends up focused.
+    while (m_pFocus != nullptr && m_pFocus != m_pFocusLeaving) {
         CControlUI* pOld = m_pFocus;
+        CControlUI* pOuterLeaving = m_pFocusLeaving;
+        m_pFocusLeaving = pOld;
         TEventUI event = MakeEvent(UIEVENT_KILLFOCUS, pControl, m_ptLastMousePos);
         pOld->Event(event);
         SendNotify(pOld, UI_MSGTYPE_KILLFOCUS);
+        m_pFocusLeaving = pOuterLeaving;
         m_pLastFocus = pOld;
-        m_pFocus = nullptr;
+        if (m_pFocus == pOld) {
+            m_pFocus = nullptr;
+            break;
+        }
+        if (m_pFocus == pControl) return;
     }
     if (pControl == nullptr) return;
     if (pControl->GetManager() != this || !pControl->IsVisible() || !pControl->IsEnabled()) return;
