@@ -557,4 +557,18 @@ TEST_F(FrameTest, AKillFocusHandlerThatMovesTheFocusElsewhereEndsWithOneFocusedC
     // Exactly the control the manager names believes it has the focus.
     for (CControlUI* x : {a, b, c})
         EXPECT_EQ(x->IsFocused(), x == focus) << std::wstring(x->GetName());
+    // The same handler while the focus is moved for the next paint.
+    f.onNotify = nullptr;
+    PM().SetFocus(a);
+    redirects = 0;
+    f.onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType == L"killfocus" && msg.pSender == a && redirects++ < 100) PM().SetFocus(c);
+    };
+    f.notes.clear();
+    PM().SetFocusNeeded(b);
+    EXPECT_LT(redirects, 100);
+    // a is told once that it loses the focus.
+    EXPECT_EQ(std::count(f.notes.begin(), f.notes.end(), L"killfocus:a"), 1);
+    f.onNotify = nullptr;
+    Pump(20);
 }

@@ -799,11 +799,14 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
 void CPaintManagerUI::SetFocusNeeded(CControlUI* pControl) {
     if (m_hWndPaint != nullptr) ::SetFocus(m_hWndPaint);
     if (pControl == nullptr) return;
-    if (m_pFocus != nullptr) {
+    if (m_pFocus != nullptr && m_pFocus != m_pFocusLeaving) {
         CControlUI* pOld = m_pFocus;
+        CControlUI* pOuterLeaving = m_pFocusLeaving;
+        m_pFocusLeaving = pOld;
         TEventUI event = MakeEvent(UIEVENT_KILLFOCUS, pControl, m_ptLastMousePos);
         pOld->Event(event);
         SendNotify(pOld, UI_MSGTYPE_KILLFOCUS);
+        m_pFocusLeaving = pOuterLeaving;
         m_pFocus = nullptr;
     }
     FindTabInfo info = {pControl, nullptr, false, false};
