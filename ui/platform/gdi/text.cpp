@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 using namespace uiplatform::gdi;
@@ -123,7 +124,8 @@ Line sliceLine(const Line& p, int start, int length) {
 // when a single word is wider than the line and `breakWords` is set).
 std::vector<Line> wrap(Font* font, const Line& p, int width, bool breakWords) {
     PangoLayout* l = makeLayout(font, p.text);
-    pango_layout_set_width(l, std::max(width, 1) * PANGO_SCALE);
+    // Pango widths are in 1/1024 pixels: a rectangle wider than that unit allows wraps nothing.
+    pango_layout_set_width(l, std::clamp(width, 1, INT_MAX / PANGO_SCALE) * PANGO_SCALE);
     pango_layout_set_wrap(l, breakWords ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
     std::vector<Line> lines;
     for (GSList* it = pango_layout_get_lines_readonly(l); it; it = it->next) {
