@@ -572,3 +572,30 @@ TEST_F(FrameTest, AKillFocusHandlerThatMovesTheFocusElsewhereEndsWithOneFocusedC
     f.onNotify = nullptr;
     Pump(20);
 }
+
+TEST_F(FrameTest, HoverDeliversMouseHoverAndShowsTheTooltipUntilTheWindowCloses) {
+    Open(LR"(<Window size="300,100" tooltiphovertime="30"><HorizontalLayout name="root">
+        <Clicker name="a" width="100" tooltip="first&lt;n&gt;line"/><Clicker name="b" width="100"/>
+        </HorizontalLayout></Window>)");
+    Move(40, 40);
+    Events().clear();
+    Move(50, 50);
+    Pump(150);
+    std::vector<int> a = EventsOf(L"a");
+    EXPECT_NE(std::find(a.begin(), a.end(), UIEVENT_MOUSEHOVER), a.end());
+    HWND tip = PM().GetTooltipWindow();
+    ASSERT_NE(tip, nullptr);
+    wchar_t cls[64] = {};
+    ::GetClassNameW(tip, cls, 64);
+    EXPECT_STREQ(cls, L"tooltips_class32");
+    // Hovering b, which has no tooltip, delivers the hover but keeps the tooltip window; with a
+    // tooltip window the hover time is its initial delay (500 ms).
+    Events().clear();
+    Move(150, 50);
+    Pump(700);
+    std::vector<int> b = EventsOf(L"b");
+    EXPECT_NE(std::find(b.begin(), b.end(), UIEVENT_MOUSEHOVER), b.end());
+    ::SendMessageW(m_frame->GetHWND(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(PM().GetTooltipWindow(), nullptr);
+    EXPECT_FALSE(::IsWindow(tip));
+}
