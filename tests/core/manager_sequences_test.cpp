@@ -599,3 +599,26 @@ TEST_F(FrameTest, HoverDeliversMouseHoverAndShowsTheTooltipUntilTheWindowCloses)
     EXPECT_EQ(PM().GetTooltipWindow(), nullptr);
     EXPECT_FALSE(::IsWindow(tip));
 }
+
+TEST_F(FrameTest, AttributesScaleThroughTheWindowsDpiObject) {
+    Open(LR"(<Window size="400,100" caption="0,0,0,20"><HorizontalLayout name="root">
+        <Clicker name="a" width="100" padding="1,2,3,4" minwidth="5" maxwidth="300" bordersize="2"
+         borderround="3,4"/><Label name="l"/></HorizontalLayout></Window>)");
+    CControlUI* a = Find(L"a");
+    PM().GetDPIObj()->SetScale(192); // 200 %
+    EXPECT_EQ(a->GetFixedWidth(), 200);
+    EXPECT_EQ(a->GetPadding().bottom, 8);
+    EXPECT_EQ(a->GetMinWidth(), 10);
+    EXPECT_EQ(a->GetMaxWidth(), 600);
+    EXPECT_EQ(a->GetBorderSize(), 4);
+    EXPECT_EQ(a->GetBorderRound().cy, 8);
+    Find(L"root")->NeedUpdate();
+    Pump(20);
+    EXPECT_EQ(a->GetPos().right - a->GetPos().left, 200);
+    // The caption is scaled when it is used: 40 pixels high now.
+    LRESULT hit = ::SendMessageW(m_frame->GetHWND(), WM_NCHITTEST, 0, MAKELPARAM(kLeft + 300, kTop + 30));
+    EXPECT_EQ(hit, HTCAPTION);
+    hit = ::SendMessageW(m_frame->GetHWND(), WM_NCHITTEST, 0, MAKELPARAM(kLeft + 300, kTop + 45));
+    EXPECT_EQ(hit, HTCLIENT);
+    PM().GetDPIObj()->SetScale(96);
+}
