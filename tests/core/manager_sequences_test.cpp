@@ -622,3 +622,19 @@ TEST_F(FrameTest, AttributesScaleThroughTheWindowsDpiObject) {
     EXPECT_EQ(hit, HTCLIENT);
     PM().GetDPIObj()->SetScale(96);
 }
+
+TEST_F(FrameTest, AControlRemovingItselfFromItsOwnTimerHandlerStopsTicking) {
+    TestFrame& f = Open(kRow);
+    int ticks = 0;
+    f.onNotify = [&](TNotifyUI& msg) {
+        if (msg.sType != L"timer" || msg.pSender == nullptr) return;
+        ticks++;
+        static_cast<CContainerUI*>(Find(L"root"))->Remove(msg.pSender);
+    };
+    ASSERT_TRUE(Find(L"a")->SetTimer(3, 5));
+    ASSERT_TRUE(Find(L"a")->SetTimer(4, 5));
+    Pump(80);
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 2); // the second timer may tick once before the clean-up
+    EXPECT_EQ(CClickerUI::Destroyed(), std::vector<std::wstring>{L"a"});
+}
