@@ -97,10 +97,15 @@ TEST_F(ControlsTest, HostileWindowAttributesAreAppliedWithoutHarm) {
                                                   L"linkfontcolor",
                                                   L"linkhoverfontcolor",
                                                   L"selectedcolor",
-                                                  L"textrenderinghint"};
+                                                  L"textrenderinghint",
+                                                  L"layered",
+                                                  L"bktrans",
+                                                  L"layeredimage",
+                                                  L"noactivate"};
     for (const wchar_t* name : kWindowAttrs) {
-        for (const wchar_t* value : {L"-2147483648,-2147483648,-2147483648,-2147483648",
-                                     L"2147483647,2147483647,2147483647,2147483647", L"garbage", L""}) {
+        for (const wchar_t* value :
+             {L"-2147483648,-2147483648,-2147483648,-2147483648",
+              L"2147483647,2147483647,2147483647,2147483647", L"garbage", L"", L"true"}) {
             std::wstring xml =
                 std::wstring(L"<Window showshadow=\"true\" ") + name + L"=\"" + value +
                 L"\"><HorizontalLayout><Button name=\"b\" text=\"x\"/></HorizontalLayout></Window>";
