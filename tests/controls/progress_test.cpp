@@ -109,3 +109,24 @@ TEST(ProgressValues, AttributesTextAndRangeRules) {
     EXPECT_FALSE(p.IsHorizontal());
     p.SetAttribute(nullptr, nullptr);
 }
+
+TEST_F(ControlsTest, AProgressSpanningTheWholeIntegerRangeFillsWithoutOverflow) {
+    Open(LR"(<Window size="100,20"><HorizontalLayout bkcolor="#FFFFFFFF">
+        <Progress name="p" forecolor="#FF0000FF" min="-2147483648" max="2147483647"/>
+        </HorizontalLayout></Window>)");
+    auto* p = static_cast<CProgressUI*>(Find(L"p"));
+    ASSERT_NE(p, nullptr);
+    // A bar wider than any int, full and at three quarters of its range.
+    p->SetPos(RECT{INT_MIN, 0, INT_MAX, 20}, false);
+    p->SetValue(INT_MAX);
+    Repaint();
+    EXPECT_EQ(Pixel(50, 10), 0xFF0000FFu);
+    p->SetValue(1 << 30); // three quarters: the fill ends near INT_MAX / 2, right of the window
+    Repaint();
+    EXPECT_EQ(Pixel(99, 10), 0xFF0000FFu);
+    p->SetHorizontal(false);
+    p->SetPos(RECT{0, INT_MIN, 100, INT_MAX}, false);
+    p->SetValue(INT_MIN); // empty: the colour covers the top part down to the bottom
+    Repaint();
+    EXPECT_EQ(Pixel(50, 10), 0xFF0000FFu);
+}

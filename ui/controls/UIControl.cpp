@@ -115,7 +115,9 @@ CUIString CControlUI::GetName() const {
 }
 
 void CControlUI::SetName(LPCTSTR pstrName) {
+    CUIString sOld = m_sName;
     m_sName = pstrName;
+    if (m_pManager != nullptr && sOld != m_sName.GetData()) m_pManager->RenameControl(this, sOld);
 }
 
 LPCTSTR CControlUI::GetClass() const {

@@ -15,6 +15,16 @@ int ClampInt(long long v) {
     return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
+// a * b / c truncated toward zero. The product of a bar width and a value span can each be
+// near 2^32, which overflows even 64 bits; the quotient is bounded so that adding an edge to it
+// stays in 64 bits.
+long long MulDivWide(long long a, long long b, long long c) {
+    if (c == 0) return 0;
+    const __int128 q = static_cast<__int128>(a) * b / c;
+    const long long limit = 1LL << 40;
+    return q > limit ? limit : q < -limit ? -limit : static_cast<long long>(q);
+}
+
 // number * 100 / scale, rounded to the nearest integer.
 int Unscale(int number, int scale) {
     const long long product = static_cast<long long>(number) * 100;
@@ -148,11 +158,11 @@ void CProgressUI::PaintForeColor(HDC hDC) {
     const long long range = static_cast<long long>(m_nMax) - m_nMin;
     RECT rc = m_rcItem;
     if (m_bHorizontal) {
-        rc.right = ClampInt(rc.left + (static_cast<long long>(m_rcItem.right) - m_rcItem.left) *
-                                          (static_cast<long long>(m_nValue) - m_nMin) / range);
+        rc.right = ClampInt(rc.left + MulDivWide(static_cast<long long>(m_rcItem.right) - m_rcItem.left,
+                                                 static_cast<long long>(m_nValue) - m_nMin, range));
     } else {
-        rc.bottom = ClampInt(rc.top + (static_cast<long long>(m_rcItem.bottom) - m_rcItem.top) *
-                                          (static_cast<long long>(m_nMax) - m_nValue) / range);
+        rc.bottom = ClampInt(rc.top + MulDivWide(static_cast<long long>(m_rcItem.bottom) - m_rcItem.top,
+                                                 static_cast<long long>(m_nMax) - m_nValue, range));
     }
     CRenderEngine::DrawColor(hDC, rc, GetAdjustColor(m_dwForeColor));
 }
@@ -165,9 +175,9 @@ void CProgressUI::PaintForeImage(HDC hDC) {
     int fill = 0;
     int offset = 0;
     if (m_bHorizontal) {
-        fill = ClampInt((static_cast<long long>(m_nValue) - m_nMin) * w / range);
+        fill = ClampInt(MulDivWide(static_cast<long long>(m_nValue) - m_nMin, w, range));
     } else {
-        offset = ClampInt((static_cast<long long>(m_nMax) - m_nValue) * h / range);
+        offset = ClampInt(MulDivWide(static_cast<long long>(m_nMax) - m_nValue, h, range));
         fill = ClampInt(w);
     }
     if (m_sForeImage.IsEmpty()) return;

@@ -271,6 +271,9 @@ public:
     bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
     // Drops every reference the manager holds to a control that leaves it.
     void ReapObjects(CControlUI* pControl);
+    // Keeps the name index in step when an attached control changes its name, so that the old
+    // name never hands out the control after it is gone.
+    void RenameControl(CControlUI* pControl, LPCTSTR pstrOldName);
 
     // The message loop and the pre-translation through every manager's filters.
     static void MessageLoop();
@@ -421,6 +424,9 @@ private:
     CControlUI* m_pRoot = nullptr;
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pLastFocus = nullptr;
+    // The control whose kill-focus handlers are running; a focus change from inside them does
+    // not kill it a second time.
+    CControlUI* m_pFocusLeaving = nullptr;
     CControlUI* m_pEventHover = nullptr;
     CControlUI* m_pEventClick = nullptr;
     CControlUI* m_pEventKey = nullptr;

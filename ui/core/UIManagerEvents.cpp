@@ -1,6 +1,7 @@
 // The paint manager's input half: window binding, message routing into control events, focus,
 // capture, hover, timers, notifications (synchronous and queued), filters and control searches.
 #include "ui/controls/UIControl.h"
+#include "ui/controls/UIRichEdit.h"
 #include "ui/core/UIManager.h"
 #include "ui/render/UIRender.h"
 
@@ -59,6 +60,19 @@ bool RemovePointer(CStdPtrArray& array, LPVOID p) {
         }
     }
     return removed;
+}
+
+// Calls fn for each listener in order. A listener may take itself (or another) off the list
+// while it is told: the walk goes over a copy and skips those that have left, so no listener
+// loses its turn and none that left is called. fn returns true to stop the walk.
+template <typename T, typename Fn> bool ForEachListener(const CStdPtrArray& live, Fn fn) {
+    CStdPtrArray listeners(live);
+    for (int i = 0; i < listeners.GetSize(); i++) {
+        T* p = static_cast<T*>(listeners[i]);
+        if (live.Find(p) < 0) continue;
+        if (fn(p)) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,7 +135,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
     m_pEventKey = nullptr;
     m_pEventHover = nullptr;
     m_pEventClick = nullptr;
-    if (m_pRoot != nullptr) {
+    // The same root attached again stays: handing it to the clean-up would free the live tree.
+    if (m_pRoot != nullptr && m_pRoot != pControl) {
         m_aPostPaintControls.Empty();
         AddDelayedCleanup(m_pRoot);
     }
@@ -143,10 +158,16 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
     if (pControl == nullptr) return;
     if (pControl == m_pEventKey) m_pEventKey = nullptr;
     if (pControl == m_pEventHover) m_pEventHover = nullptr;
-    if (pControl == m_pEventClick) m_pEventClick = nullptr;
+    if (pControl == m_pEventClick) {
+        m_pEventClick = nullptr;
+        // The capture was taken for the press on this control; with the control gone no
+        // button-up would give it back, and a kept capture stops hover tracking.
+        if (m_bMouseCapture) ReleaseCapture();
+    }
     if (pControl == m_pFocus) m_pFocus = nullptr;
     // The lists below would otherwise keep pointers to a control that is about to be freed.
     if (pControl == m_pLastFocus) m_pLastFocus = nullptr;
+    if (pControl == m_pFocusLeaving) m_pFocusLeaving = nullptr;
     RemovePointer(m_aMouseLeaveNeeded, pControl);
     RemovePointer(m_aPostPaintControls, pControl);
     RemovePointer(m_aFoundControls, pControl);
@@ -171,6 +192,14 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
         if (pMsg->pSender == pControl) pMsg->pSender = nullptr;
     }
     ::LeaveCriticalSection(&m_lockAsync.cs);
+}
+
+void CPaintManagerUI::RenameControl(CControlUI* pControl, LPCTSTR pstrOldName) {
+    if (pControl == nullptr || pstrOldName == nullptr || pstrOldName[0] == L'\0') return;
+    if (m_mNameHash.Find(pstrOldName) != pControl) return;
+    m_mNameHash.Remove(pstrOldName);
+    CUIString sName = pControl->GetName();
+    if (!sName.IsEmpty()) m_mNameHash.Set(sName, pControl);
 }
 
 void CPaintManagerUI::ReleaseWindowState() {
@@ -240,11 +269,9 @@ bool CPaintManagerUI::TranslateMessage(const LPMSG pMsg) {
 }
 
 bool CPaintManagerUI::TranslateAcceleratorW(LPMSG pMsg) {
-    for (int i = 0; i < m_aTranslateAccelerator.GetSize(); i++) {
-        ITranslateAccelerator* p = static_cast<ITranslateAccelerator*>(m_aTranslateAccelerator[i]);
-        if (p->TranslateAcceleratorW(pMsg) == S_OK) return true;
-    }
-    return false;
+    return ForEachListener<ITranslateAccelerator>(m_aTranslateAccelerator, [pMsg](ITranslateAccelerator* p) {
+        return p->TranslateAcceleratorW(pMsg) == S_OK;
+    });
 }
 
 CPaintManagerUI* CPaintManagerUI::GetPaintManager(LPCTSTR pstrName) {
@@ -261,20 +288,23 @@ CStdPtrArray* CPaintManagerUI::GetPaintManagers() {
 }
 
 bool CPaintManagerUI::PreMessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-    for (int i = 0; i < m_aPreMessageFilters.GetSize(); i++) {
-        bool bHandled = false;
-        LRESULT lResult = static_cast<IMessageFilterUI*>(m_aPreMessageFilters[i])
-                              ->MessageHandler(uMsg, wParam, lParam, bHandled);
-        if (bHandled) {
-            lRes = lResult;
-            return true;
-        }
-    }
+    if (ForEachListener<IMessageFilterUI>(m_aPreMessageFilters, [&](IMessageFilterUI* p) {
+            bool bHandled = false;
+            LRESULT lResult = p->MessageHandler(uMsg, wParam, lParam, bHandled);
+            if (bHandled) lRes = lResult;
+            return bHandled;
+        }))
+        return true;
     switch (uMsg) {
     case WM_KEYDOWN: {
         if (wParam != VK_TAB) return false;
         if (m_pFocus != nullptr && m_pFocus->IsVisible() && m_pFocus->IsEnabled()) {
             LPCTSTR cls = m_pFocus->GetClass();
+            // A rich edit that takes Tab characters gets the key instead of losing the focus.
+            if (wcsstr(cls, L"RichEditUI") != nullptr) {
+                auto* pEdit = static_cast<CRichEditUI*>(m_pFocus->GetInterface(L"RichEdit"));
+                if (pEdit != nullptr && pEdit->IsWantTab()) return false;
+            }
             if (wcsstr(cls, L"WkeWebkitUI") != nullptr) return false;
         }
         SetNextTabControl(::GetKeyState(VK_SHIFT) >= 0);
@@ -326,31 +356,31 @@ void CPaintManagerUI::HideTooltip() {
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (m_hWndPaint == nullptr) return false;
 
-    for (int i = 0; i < m_aMessageFilters.GetSize(); i++) {
+    bool bFiltered = ForEachListener<IMessageFilterUI>(m_aMessageFilters, [&](IMessageFilterUI* p) {
         bool bHandled = false;
-        LRESULT lResult = static_cast<IMessageFilterUI*>(m_aMessageFilters[i])
-                              ->MessageHandler(uMsg, wParam, lParam, bHandled);
-        if (bHandled) {
-            lRes = lResult;
-            switch (uMsg) {
-            case WM_MOUSEMOVE:
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONUP:
-            case WM_LBUTTONDBLCLK:
-                m_ptLastMousePos = PointOf(lParam);
-                break;
-            case WM_CONTEXTMENU:
-            case WM_MOUSEWHEEL: {
-                POINT pt = PointOf(lParam);
-                ::ScreenToClient(m_hWndPaint, &pt);
-                m_ptLastMousePos = pt;
-                break;
-            }
-            default:
-                break;
-            }
-            return true;
+        LRESULT lResult = p->MessageHandler(uMsg, wParam, lParam, bHandled);
+        if (bHandled) lRes = lResult;
+        return bHandled;
+    });
+    if (bFiltered) {
+        switch (uMsg) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            m_ptLastMousePos = PointOf(lParam);
+            break;
+        case WM_CONTEXTMENU:
+        case WM_MOUSEWHEEL: {
+            POINT pt = PointOf(lParam);
+            ::ScreenToClient(m_hWndPaint, &pt);
+            m_ptLastMousePos = pt;
+            break;
         }
+        default:
+            break;
+        }
+        return true;
     }
 
     if (m_bLayered) {
@@ -740,13 +770,23 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     HWND hFocusWnd = ::GetFocus();
     if (hFocusWnd != m_hWndPaint && pControl != m_pFocus && m_hWndPaint != nullptr) ::SetFocus(m_hWndPaint);
     if (pControl == m_pFocus) return;
-    if (m_pFocus != nullptr) {
+    // A kill-focus handler may move the focus itself. The control already leaving is not killed
+    // again (that recursed without end), and one that a handler focused meanwhile loses the
+    // focus in turn, so that exactly one control ends up focused.
+    while (m_pFocus != nullptr && m_pFocus != m_pFocusLeaving) {
         CControlUI* pOld = m_pFocus;
+        CControlUI* pOuterLeaving = m_pFocusLeaving;
+        m_pFocusLeaving = pOld;
         TEventUI event = MakeEvent(UIEVENT_KILLFOCUS, pControl, m_ptLastMousePos);
         pOld->Event(event);
         SendNotify(pOld, UI_MSGTYPE_KILLFOCUS);
+        m_pFocusLeaving = pOuterLeaving;
         m_pLastFocus = pOld;
-        m_pFocus = nullptr;
+        if (m_pFocus == pOld) {
+            m_pFocus = nullptr;
+            break;
+        }
+        if (m_pFocus == pControl) return;
     }
     if (pControl == nullptr) return;
     if (pControl->GetManager() != this || !pControl->IsVisible() || !pControl->IsEnabled()) return;
@@ -759,11 +799,14 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
 void CPaintManagerUI::SetFocusNeeded(CControlUI* pControl) {
     if (m_hWndPaint != nullptr) ::SetFocus(m_hWndPaint);
     if (pControl == nullptr) return;
-    if (m_pFocus != nullptr) {
+    if (m_pFocus != nullptr && m_pFocus != m_pFocusLeaving) {
         CControlUI* pOld = m_pFocus;
+        CControlUI* pOuterLeaving = m_pFocusLeaving;
+        m_pFocusLeaving = pOld;
         TEventUI event = MakeEvent(UIEVENT_KILLFOCUS, pControl, m_ptLastMousePos);
         pOld->Event(event);
         SendNotify(pOld, UI_MSGTYPE_KILLFOCUS);
+        m_pFocusLeaving = pOuterLeaving;
         m_pFocus = nullptr;
     }
     FindTabInfo info = {pControl, nullptr, false, false};
@@ -924,9 +967,10 @@ bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) {
 
 void CPaintManagerUI::FireNotify(TNotifyUI& msg) {
     if (msg.pSender != nullptr && msg.pSender->OnNotify) msg.pSender->OnNotify(&msg);
-    // By index: a notifier may unregister itself (or another) while it is told.
-    for (int i = 0; i < m_aNotifiers.GetSize(); i++)
-        static_cast<INotifyUI*>(m_aNotifiers[i])->Notify(msg);
+    ForEachListener<INotifyUI>(m_aNotifiers, [&msg](INotifyUI* p) {
+        p->Notify(msg);
+        return false;
+    });
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam, LPARAM lParam,

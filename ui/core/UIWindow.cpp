@@ -353,27 +353,33 @@ LRESULT WindowImplBase::OnNcHitTest(UINT /*uMsg*/, WPARAM /*wParam*/, LPARAM lPa
     RECT rcClient = {};
     ::GetClientRect(m_hWnd, &rcClient);
 
+    // Edges are compared in 64 bits: size box and caption values come from markup and may be
+    // anything an int holds.
+    typedef long long Wide;
+    const Wide x = pt.x, y = pt.y;
     if (!::IsZoomed(m_hWnd)) {
         const RECT rcSizeBox = m_pm.GetSizeBox();
-        if (pt.y < rcClient.top + rcSizeBox.top) {
-            if (pt.x < rcClient.left + rcSizeBox.left) return HTTOPLEFT;
-            if (pt.x > rcClient.right - rcSizeBox.right) return HTTOPRIGHT;
+        const Wide left = static_cast<Wide>(rcClient.left) + rcSizeBox.left;
+        const Wide right = static_cast<Wide>(rcClient.right) - rcSizeBox.right;
+        if (y < static_cast<Wide>(rcClient.top) + rcSizeBox.top) {
+            if (x < left) return HTTOPLEFT;
+            if (x > right) return HTTOPRIGHT;
             return HTTOP;
         }
-        if (pt.y > rcClient.bottom - rcSizeBox.bottom) {
-            if (pt.x < rcClient.left + rcSizeBox.left) return HTBOTTOMLEFT;
-            if (pt.x > rcClient.right - rcSizeBox.right) return HTBOTTOMRIGHT;
+        if (y > static_cast<Wide>(rcClient.bottom) - rcSizeBox.bottom) {
+            if (x < left) return HTBOTTOMLEFT;
+            if (x > right) return HTBOTTOMRIGHT;
             return HTBOTTOM;
         }
-        if (pt.x < rcClient.left + rcSizeBox.left) return HTLEFT;
-        if (pt.x > rcClient.right - rcSizeBox.right) return HTRIGHT;
+        if (x < left) return HTLEFT;
+        if (x > right) return HTRIGHT;
     }
 
     RECT rcCaption = m_pm.GetCaptionRect();
     m_pm.GetDPIObj()->Scale(&rcCaption);
-    const LONG captionBottom = rcCaption.bottom == -1 ? rcClient.bottom : rcCaption.bottom;
-    if (pt.x >= rcClient.left + rcCaption.left && pt.x < rcClient.right - rcCaption.right &&
-        pt.y >= rcCaption.top && pt.y < captionBottom) {
+    const Wide captionBottom = rcCaption.bottom == -1 ? rcClient.bottom : rcCaption.bottom;
+    if (x >= static_cast<Wide>(rcClient.left) + rcCaption.left &&
+        x < static_cast<Wide>(rcClient.right) - rcCaption.right && y >= rcCaption.top && y < captionBottom) {
         CControlUI* pControl = m_pm.FindControl(pt);
         if (IsInStaticControl(pControl)) return HTCAPTION;
     }
