@@ -212,6 +212,29 @@ __attribute__((target("avx2"))) int blendRowAvx2(uint32_t* out, const uint32_t* 
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i constant = _mm256_set1_epi16(static_cast<short>(sca));
     int x = 0;
+    if (perPixel && sca == 255) {
+        // The common case (no constant alpha): the source is added as it is, and each pixel's
+        // 255 - alpha comes straight from the inverted source bytes, so neither the source's
+        // widening nor its repacking is needed. Same arithmetic, fewer instructions.
+        const __m256i ones = _mm256_set1_epi8(-1);
+        const __m256i keepLoLanes = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
+                                                     3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        const __m256i keepHiLanes =
+            _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11, -1,
+                             11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+        for (; x + 8 <= n; x += 8) {
+            __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+            __m256i inverted = _mm256_xor_si256(s, ones);
+            __m256i keepLo = _mm256_shuffle_epi8(inverted, keepLoLanes);
+            __m256i keepHi = _mm256_shuffle_epi8(inverted, keepHiLanes);
+            __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+            __m256i dScaled = _mm256_packus_epi16(div255Avx2(_mm256_mullo_epi16(dLo, keepLo)),
+                                                  div255Avx2(_mm256_mullo_epi16(dHi, keepHi)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_adds_epu8(s, dScaled));
+        }
+        return x;
+    }
     for (; x + 8 <= n; x += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
