@@ -482,12 +482,13 @@ void CPaintManagerUI::SetLayeredImage(LPCTSTR pstrImage) {
         m_pLayeredImage = new TDrawInfo();
         m_pLayeredImage->Parse(m_sLayeredImage, nullptr, this);
         // Loaded now so that the first paint has it. Drawing without a DC loads nothing, so the
-        // image cache is asked directly.
+        // image cache is asked directly, with everything the description says about the image:
+        // the cache keeps this first load.
         if (!m_pLayeredImage->sImageName.IsEmpty())
             GetImageEx(m_pLayeredImage->sImageName,
                        m_pLayeredImage->sResType.IsEmpty() ? nullptr : m_pLayeredImage->sResType.GetData(),
                        m_pLayeredImage->dwMask, m_pLayeredImage->width, m_pLayeredImage->height,
-                       m_pLayeredImage->dwFillColor);
+                       m_pLayeredImage->dwFillColor, m_pLayeredImage->bHSL);
     }
     m_bLayeredChanged = true;
     Invalidate();
