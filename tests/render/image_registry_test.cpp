@@ -220,6 +220,26 @@ TEST_F(ImageRegistry, LayeredImageLoadsWithItsWholeDescription) {
     EXPECT_STREQ(manager.GetLayeredImage(), L"file='icon.svg' width='4' height='4' fillcolor='#FF0000FF'");
 }
 
+TEST_F(ImageRegistry, OddNamesLoadNothingAndCacheNothing) {
+    CPaintManagerUI manager;
+    const std::wstring folder = Folder() + L"skin";
+    const std::wstring longName(100000, L'a');
+    const std::wstring names[] = {L"",       L".",       L"..",          L"/",    L"\\",
+                                  L"..\\..", folder,     folder + L"\\", L"C:\\", L"%s%n%d",
+                                  longName,  L"file=''", L"\x1"};
+    for (const std::wstring& name : names) {
+        EXPECT_EQ(manager.GetImageEx(name.c_str()), nullptr) << name.size();
+        EXPECT_EQ(manager.GetImageEx(name.c_str(), nullptr, 0, 5, 5, 0xFF000000u), nullptr) << name.size();
+        EXPECT_EQ(manager.GetImageEx(name.c_str(), L"PNG"), nullptr) << name.size();
+        EXPECT_EQ(manager.GetImage(name.c_str()), nullptr) << name.size();
+    }
+    // A full path is a name of its own: the image is read from there.
+    const TImageInfo* full = manager.GetImageEx((folder + L"\\red.png").c_str());
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->nX, 4);
+    EXPECT_NE(full, manager.GetImageEx(L"red.png"));
+}
+
 TEST_F(ImageRegistry, ReloadSkinReachesSharedImagesAndEveryWindow) {
     rendertest::PlainWindow window;
     ASSERT_NE(window.hwnd, nullptr);
