@@ -273,6 +273,36 @@ TEST(DrawImage, TilesAndPiecesOutsideTheSurfaceAreNotVisited) {
     }
 }
 
+TEST(DrawImage, MovedOriginsKeepTheVisitedTilesOnTheSurface) {
+    const uint32_t kTile = 0xFF30A050u;
+    ImagePtr tile = Load(fixtures::Png(1, 1, fixtures::Solid(kTile)));
+    ASSERT_TRUE(tile);
+    // Logical (1000000, 1000000) is the surface's top-left pixel.
+    for (bool alpha : {false, true}) {
+        DibDc d(6, 5);
+        SetWindowOrgEx(d.dc, 1000000, 1000000, nullptr);
+        CRenderEngine::DrawImage(d.dc, tile->hBitmap, RECT{1000002, 1000001, INT_MAX, INT_MAX},
+                                 RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, RECT{0, 0, 1, 1}, RECT{0, 0, 0, 0},
+                                 alpha, 255, false, true, true);
+        EXPECT_EQ(d.count(kTile), 4 * 4) << alpha;
+        EXPECT_EQ(d.at(2, 1), kTile) << alpha;
+        EXPECT_EQ(d.at(1, 1), 0u) << alpha;
+    }
+    // Origins at the ends of the range: nothing overflows, nothing shows.
+    const POINT extremes[][2] = {{{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}},
+                                 {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}}};
+    for (const auto& origins : extremes) {
+        DibDc d(6, 5);
+        SetWindowOrgEx(d.dc, origins[0].x, origins[0].y, nullptr);
+        SetViewportOrgEx(d.dc, origins[1].x, origins[1].y, nullptr);
+        for (bool alpha : {false, true})
+            CRenderEngine::DrawImage(d.dc, tile->hBitmap, RECT{0, 0, 100, 100},
+                                     RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, RECT{0, 0, 1, 1},
+                                     RECT{0, 0, 0, 0}, alpha, 255, false, true, true);
+        EXPECT_EQ(d.count(0u), 30);
+    }
+}
+
 TEST(DrawImage, HostileCornersAndSourcesDrawNothingOutsideTheDestination) {
     ImagePtr grid = Load(fixtures::Png(10, 10, NineGrid));
     ImagePtr dot = Load(fixtures::Png(1, 1, fixtures::Solid(0xFF40C0F0u)));
