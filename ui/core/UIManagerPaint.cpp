@@ -150,6 +150,14 @@ bool CPaintManagerUI::OnPaint() {
         ::SetRectEmpty(&m_rcLayeredUpdate);
     }
 
+    // A resize while updates were locked skipped the layout that drops the buffers; the pixel
+    // loops below index them with the client size, so buffers of another size are made anew.
+    if (m_hbmpOffscreen != nullptr) {
+        BITMAP bm = {};
+        if (::GetObjectW(m_hbmpOffscreen, sizeof(bm), &bm) == 0 || bm.bmWidth != width ||
+            bm.bmHeight != height)
+            DeleteOffscreen();
+    }
     if (m_bOffscreenPaint && m_hbmpOffscreen == nullptr && width > 0 && height > 0) {
         m_hDcOffscreen = ::CreateCompatibleDC(m_hDcPaint);
         m_hbmpOffscreen = CRenderEngine::CreateARGB32Bitmap(m_hDcPaint, width, height, &m_pOffscreenBits);
