@@ -4,6 +4,8 @@
 #include "tests/render/image_fixtures.h"
 #include "tests/render/render_test_util.h"
 
+#include <climits>
+
 using namespace frametest;
 
 namespace {
@@ -46,6 +48,30 @@ TEST_F(LayeredImage, ResizeWhileUpdatesAreLockedRepaintsAtTheNewSize) {
     EXPECT_EQ(Pixel(140, 190), 0xFF00FF00u);
     EXPECT_EQ(Pixel(160, 30) >> 24, 0u);
     EXPECT_EQ(Pixel(290, 190) >> 24, 0u);
+}
+
+TEST_F(LayeredImage, HostileInsetsLeaveAnEmptyRootAndAnEmptyMask) {
+    TestFrame& f = Open(L"<Window size=\"100,60\" layeredimage=\"file='" + m_path +
+                        L"'\"><VerticalLayout name=\"root\" bkcolor=\"#FF00FF00\"/></Window>");
+    ASSERT_TRUE(PM().IsLayered());
+    const RECT insets[] = {{INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+                           {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+                           {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+                           {60, 40, 60, 40}};
+    for (RECT inset : insets) {
+        PM().SetLayeredInset(inset);
+        Pump();
+        EXPECT_EQ(Pixel(10, 30) >> 24, 0u) << inset.left << "," << inset.top;
+        EXPECT_EQ(Pixel(90, 50) >> 24, 0u) << inset.left << "," << inset.top;
+    }
+    // A sane inset again: the root and the mask are back inside it.
+    RECT inset{10, 10, 10, 10};
+    PM().SetLayeredInset(inset);
+    Pump();
+    EXPECT_EQ(Pixel(5, 5) >> 24, 0u);
+    EXPECT_EQ(Pixel(20, 30), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(60, 30) >> 24, 0u);
+    (void)f;
 }
 
 } // namespace

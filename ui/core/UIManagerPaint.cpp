@@ -4,6 +4,7 @@
 #include "ui/core/UIManager.h"
 #include "ui/render/UIRender.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,10 +86,14 @@ bool CPaintManagerUI::OnPaint() {
 
     RECT rcRoot = rcClient;
     if (m_bLayered) {
-        rcRoot.left += m_rcLayeredInset.left;
-        rcRoot.top += m_rcLayeredInset.top;
-        rcRoot.right -= m_rcLayeredInset.right;
-        rcRoot.bottom -= m_rcLayeredInset.bottom;
+        // Any inset may be set; the sums are taken in 64 bits and kept in GDI's range.
+        auto inset = [](LONG edge, long long by) {
+            return static_cast<LONG>(std::clamp<long long>(edge + by, -(1 << 27), 1 << 27));
+        };
+        rcRoot.left = inset(rcClient.left, m_rcLayeredInset.left);
+        rcRoot.top = inset(rcClient.top, m_rcLayeredInset.top);
+        rcRoot.right = inset(rcClient.right, -static_cast<long long>(m_rcLayeredInset.right));
+        rcRoot.bottom = inset(rcClient.bottom, -static_cast<long long>(m_rcLayeredInset.bottom));
     }
 
     if (m_bUpdateNeeded && !m_bLockUpdate) {
