@@ -74,4 +74,21 @@ TEST_F(LayeredImage, HostileInsetsLeaveAnEmptyRootAndAnEmptyMask) {
     (void)f;
 }
 
+TEST_F(LayeredImage, ReloadingImagesMasksWithTheNewImage) {
+    TestFrame& f = Open(L"<Window size=\"100,60\" layeredimage=\"file='" + m_path +
+                        L"'\"><VerticalLayout name=\"root\" bkcolor=\"#FF00FF00\"/></Window>");
+    ASSERT_TRUE(PM().IsLayered());
+    EXPECT_EQ(Pixel(10, 30), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(90, 30) >> 24, 0u);
+    // The file changes to its mirror image; the reload must reach the mask already drawn.
+    std::string png = fixtures::Png(4, 2, [](int x, int) { return x >= 2 ? 0xFF000000u : 0u; });
+    std::ofstream(m_dir + "/mask.png", std::ios::binary)
+        .write(png.data(), static_cast<std::streamsize>(png.size()));
+    PM().ReloadImages();
+    Pump();
+    EXPECT_EQ(Pixel(10, 30) >> 24, 0u);
+    EXPECT_EQ(Pixel(90, 30), 0xFF00FF00u);
+    (void)f;
+}
+
 } // namespace

@@ -238,6 +238,8 @@ void CPaintManagerUI::ReloadImagesOf(TResInfo& res, CPaintManagerUI* pManager) {
 void CPaintManagerUI::ReloadImages() {
     RemoveAllDrawInfos();
     ReloadImagesOf(m_ResInfo, this);
+    // The layered mask is drawn once and kept; it must be drawn again from the new pixels.
+    if (!m_sLayeredImage.IsEmpty()) m_bLayeredChanged = true;
     if (m_pRoot != nullptr) m_pRoot->Invalidate();
 }
 
