@@ -2,7 +2,9 @@
 #include "tests/render/render_test_util.h"
 #include "ui/render/UIRenderPrivate.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 using rendertest::PixelNear;
 
@@ -115,6 +117,61 @@ TEST(SoftwareAlphaBlend, MatchesThePlatformBlend) {
     EXPECT_FALSE(uirender::softwareAlphaBlend(dst.dc, 0, 0, -1, 1, src.dc, 0, 0, 1, 1,
                                               BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+}
+
+TEST(SoftwareAlphaBlend, StretchesClipsAndRefusesLikeThePlatformBlend) {
+    // Whole surfaces compared pixel by pixel, with DrawImage's HALFTONE mode on the target.
+    const uint32_t source[6] = {0xFFFF0000u, 0x80008000u, 0x00000000u, 0x40102030u, 0xFF0000FFu, 0xC0C0C000u};
+    struct Case {
+        const char* name;
+        int x, y, w, h, sx, sy, sw, sh;
+        bool clip;
+    } cases[] = {
+        {"same size", 2, 1, 3, 2, 0, 0, 3, 2, false},
+        {"grown", 1, 1, 7, 5, 0, 0, 3, 2, false},
+        {"shrunk", 0, 0, 2, 1, 0, 0, 3, 2, false},
+        {"one source pixel grown", 0, 0, 10, 8, 1, 1, 1, 1, false},
+        {"partly off the surface", -4, -3, 9, 7, 0, 0, 3, 2, false},
+        {"wider than any bitmap", -50000, 2, 100000, 3, 0, 0, 3, 2, false},
+        {"taller than any bitmap", 3, -60000, 4, 120000, 1, 0, 2, 2, false},
+        {"clipped", 0, 0, 10, 8, 0, 0, 3, 2, true},
+        {"beyond the surface", 20, 20, 5, 5, 0, 0, 3, 2, false},
+        {"source past the bitmap", 0, 0, 3, 2, 1, 0, 3, 2, false},
+        {"source before the bitmap", 0, 0, 3, 2, -1, 0, 3, 2, false},
+        {"empty source", 0, 0, 3, 2, 0, 0, 0, 2, false},
+    };
+    for (const Case& c : cases)
+        for (BLENDFUNCTION bf :
+             {BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA},
+              BLENDFUNCTION{AC_SRC_OVER, 0, 150, AC_SRC_ALPHA}, BLENDFUNCTION{AC_SRC_OVER, 0, 99, 0}}) {
+            DibDc src(3, 2), platform(10, 8, true), software(10, 8, true);
+            std::copy(std::begin(source), std::end(source), src.bits);
+            for (int i = 0; i < 80; ++i)
+                platform.bits[i] = software.bits[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
+            for (DibDc* d : {&platform, &software}) {
+                SetStretchBltMode(d->dc, HALFTONE);
+                if (c.clip) {
+                    HRGN region = CreateRectRgn(3, 2, 6, 7);
+                    SelectClipRgn(d->dc, region);
+                    DeleteObject(region);
+                }
+            }
+            SetLastError(0xdeadbeef);
+            const BOOL expected =
+                AlphaBlend(platform.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, c.sw, c.sh, bf);
+            const DWORD expectedError = GetLastError();
+            SetLastError(0xdeadbeef);
+            const BOOL actual = uirender::softwareAlphaBlend(software.dc, c.x, c.y, c.w, c.h, src.dc, c.sx,
+                                                             c.sy, c.sw, c.sh, bf);
+            EXPECT_EQ(actual, expected) << c.name;
+            if (!expected) {
+                EXPECT_EQ(GetLastError(), expectedError) << c.name;
+            }
+            int differing = 0;
+            for (int i = 0; i < 80; ++i)
+                differing += platform.bits[i] != software.bits[i];
+            EXPECT_EQ(differing, 0) << c.name << ", constant alpha " << int(bf.SourceConstantAlpha);
+        }
 }
 
 TEST(DrawLines, LineRectAndRoundRect) {

@@ -4,6 +4,9 @@
 #include "tests/render/render_test_util.h"
 
 #include <climits>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,6 +172,52 @@ TEST(DrawInfo, TheManagerCachesOneRecordPerDescriptionAndModify) {
     manager.RemoveDrawInfo(L"never", L"added");
     manager.RemoveAllDrawInfos();
     EXPECT_EQ(manager.GetDrawInfo(L"a.png", L"x")->sImageName, L"a.png");
+}
+
+TEST(DrawInfo, KeysTakenByOtherDescriptionsDoNotMixThem) {
+    // Markup can put any character into a description, also the ones a second key for joined
+    // texts is made with: each pair of texts still gets its own record, every time.
+    CPaintManagerUI manager;
+    const std::pair<LPCTSTR, LPCTSTR> pairs[] = {
+        {L"ab", L""},
+        {L"a\x1"
+         L"b",
+         L""},
+        {L"a\x1"
+         L"0\x1"
+         L"b",
+         L""},
+        {L"a\x1"
+         L"1\x1"
+         L"b",
+         L""},
+        {L"a", L"b"},
+        {L"", L"ab"},
+    };
+    std::vector<const TDrawInfo*> records;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(pairs); ++i) {
+            const TDrawInfo* info = manager.GetDrawInfo(pairs[i].first, pairs[i].second);
+            ASSERT_NE(info, nullptr) << i;
+            EXPECT_EQ(info->sDrawString, pairs[i].first) << i;
+            EXPECT_EQ(info->sDrawModify, pairs[i].second) << i;
+            if (round == 0)
+                records.push_back(info);
+            else
+                EXPECT_EQ(info, records[i]) << i; // cached, not parsed again
+        }
+    // Removing one leaves the others found; it is parsed anew on the next request.
+    manager.RemoveDrawInfo(L"a", L"b");
+    EXPECT_EQ(manager.GetDrawInfo(L"", L"ab"), records[5]);
+    EXPECT_EQ(manager.GetDrawInfo(L"a\x1"
+                                  L"0\x1"
+                                  L"b",
+                                  L""),
+              records[2]);
+    const TDrawInfo* again = manager.GetDrawInfo(L"a", L"b");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->sDrawString, L"a");
+    EXPECT_EQ(again->sDrawModify, L"b");
 }
 
 } // namespace

@@ -224,6 +224,130 @@ TEST(DrawImage, HostileArgumentsDrawNothingAndDoNotCrash) {
     EXPECT_EQ(clean.count(0u), 16);
 }
 
+TEST(DrawImage, TilesAndPiecesOutsideTheSurfaceAreNotVisited) {
+    // A 1 x 1 middle tile over a destination of INT_MAX size: only the tiles on the 6 x 5
+    // surface may be visited, or the loop runs for years. What shows is still drawn right.
+    const uint32_t kTile = 0xFF30A050u;
+    ImagePtr tile = Load(fixtures::Png(1, 1, fixtures::Solid(kTile)));
+    ImagePtr grid = Load(fixtures::Png(10, 10, NineGrid));
+    ASSERT_TRUE(tile && grid);
+    const RECT fromOrigin{0, 0, INT_MAX, INT_MAX}, everywhere{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    struct Case {
+        const char* name;
+        RECT dest, paint;
+        bool xtiled, ytiled;
+    } cases[] = {
+        {"both tiled from the origin", fromOrigin, fromOrigin, true, true},
+        {"both tiled everywhere", everywhere, everywhere, true, true},
+        {"x tiled everywhere", everywhere, everywhere, true, false},
+        {"y tiled everywhere", everywhere, everywhere, false, true},
+        {"stretched everywhere", everywhere, everywhere, false, false},
+    };
+    for (const Case& c : cases)
+        for (bool alpha : {false, true}) {
+            DibDc d(6, 5);
+            CRenderEngine::DrawImage(d.dc, tile->hBitmap, c.dest, c.paint, RECT{0, 0, 1, 1}, RECT{0, 0, 0, 0},
+                                     alpha, 255, false, c.xtiled, c.ytiled);
+            EXPECT_EQ(d.count(kTile), 30) << c.name << (alpha ? " blended" : "");
+        }
+    // The clip box limits the visit too: a clip of one pixel row gets that row only.
+    DibDc clipped(6, 5);
+    HRGN row = CreateRectRgn(0, 2, 6, 3);
+    SelectClipRgn(clipped.dc, row);
+    DeleteObject(row);
+    CRenderEngine::DrawImage(clipped.dc, tile->hBitmap, everywhere, everywhere, RECT{0, 0, 1, 1},
+                             RECT{0, 0, 0, 0}, true, 255, false, true, true);
+    EXPECT_EQ(clipped.count(kTile), 6);
+    EXPECT_EQ(clipped.at(0, 2), kTile);
+    // A nine-grid of INT_MAX size from the origin: its top-left corner, top and left edges and
+    // the middle are on the surface, exact for the corner and the unstretched edge thickness.
+    for (bool alpha : {false, true}) {
+        DibDc d(6, 6);
+        CRenderEngine::DrawImage(d.dc, grid->hBitmap, fromOrigin, fromOrigin, RECT{0, 0, 10, 10},
+                                 RECT{2, 2, 2, 2}, alpha, 255, false, true, true);
+        EXPECT_EQ(d.at(0, 0), kTL) << alpha;
+        EXPECT_EQ(d.at(1, 1), kTL) << alpha;
+        EXPECT_EQ(d.at(4, 1), kTop) << alpha;
+        EXPECT_EQ(d.at(1, 4), kLeft) << alpha;
+        EXPECT_EQ(d.at(5, 5), kMiddle) << alpha;
+    }
+}
+
+TEST(DrawImage, MovedOriginsKeepTheVisitedTilesOnTheSurface) {
+    const uint32_t kTile = 0xFF30A050u;
+    ImagePtr tile = Load(fixtures::Png(1, 1, fixtures::Solid(kTile)));
+    ASSERT_TRUE(tile);
+    // Logical (1000000, 1000000) is the surface's top-left pixel.
+    for (bool alpha : {false, true}) {
+        DibDc d(6, 5);
+        SetWindowOrgEx(d.dc, 1000000, 1000000, nullptr);
+        CRenderEngine::DrawImage(d.dc, tile->hBitmap, RECT{1000002, 1000001, INT_MAX, INT_MAX},
+                                 RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, RECT{0, 0, 1, 1}, RECT{0, 0, 0, 0},
+                                 alpha, 255, false, true, true);
+        EXPECT_EQ(d.count(kTile), 4 * 4) << alpha;
+        EXPECT_EQ(d.at(2, 1), kTile) << alpha;
+        EXPECT_EQ(d.at(1, 1), 0u) << alpha;
+    }
+    // Origins at the ends of the range: nothing overflows, nothing shows.
+    const POINT extremes[][2] = {{{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}},
+                                 {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}}};
+    for (const auto& origins : extremes) {
+        DibDc d(6, 5);
+        SetWindowOrgEx(d.dc, origins[0].x, origins[0].y, nullptr);
+        SetViewportOrgEx(d.dc, origins[1].x, origins[1].y, nullptr);
+        for (bool alpha : {false, true})
+            CRenderEngine::DrawImage(d.dc, tile->hBitmap, RECT{0, 0, 100, 100},
+                                     RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, RECT{0, 0, 1, 1},
+                                     RECT{0, 0, 0, 0}, alpha, 255, false, true, true);
+        EXPECT_EQ(d.count(0u), 30);
+    }
+}
+
+TEST(DrawImage, HostileCornersAndSourcesDrawNothingOutsideTheDestination) {
+    ImagePtr grid = Load(fixtures::Png(10, 10, NineGrid));
+    ImagePtr dot = Load(fixtures::Png(1, 1, fixtures::Solid(0xFF40C0F0u)));
+    ASSERT_TRUE(grid && dot);
+    const RECT kDest{4, 4, 8, 8};
+    struct Case {
+        const char* name;
+        const TImageInfo* image;
+        RECT source, corner;
+    } cases[] = {
+        {"negative corners", grid.get(), RECT{0, 0, 10, 10}, RECT{-3, -3, -3, -3}},
+        {"most negative corners", grid.get(), RECT{0, 0, 10, 10}, RECT{INT_MIN, INT_MIN, INT_MIN, INT_MIN}},
+        {"top-left corner wider than the destination", grid.get(), RECT{0, 0, 10, 10}, RECT{6, 6, 0, 0}},
+        {"bottom-right corner wider than the destination", grid.get(), RECT{0, 0, 10, 10}, RECT{0, 0, 6, 6}},
+        {"largest corners", grid.get(), RECT{0, 0, 10, 10}, RECT{INT_MAX, INT_MAX, INT_MAX, INT_MAX}},
+        {"one corner largest", grid.get(), RECT{0, 0, 10, 10}, RECT{INT_MAX, 1, 1, 1}},
+        {"mixed corners", grid.get(), RECT{0, 0, 10, 10}, RECT{-5, 7, 7, -5}},
+        {"reversed source", grid.get(), RECT{10, 10, 0, 0}, RECT{2, 2, 2, 2}},
+        {"negative source", grid.get(), RECT{-20, -20, -10, -10}, RECT{2, 2, 2, 2}},
+        {"extreme source", grid.get(), RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, RECT{2, 2, 2, 2}},
+        {"1 x 1 image with corners", dot.get(), RECT{0, 0, 1, 1}, RECT{5, 5, 5, 5}},
+        {"1 x 1 image with negative corners", dot.get(), RECT{0, 0, 1, 1}, RECT{-5, -5, -5, -5}},
+    };
+    const uint32_t kBackground = 0xFF010203u;
+    for (const Case& c : cases)
+        for (bool alpha : {false, true})
+            for (int tiling = 0; tiling < 4; ++tiling) {
+                DibDc d(12, 12, false, kBackground);
+                CRenderEngine::DrawImage(d.dc, c.image->hBitmap, kDest, RECT{0, 0, 12, 12}, c.source,
+                                         c.corner, alpha, 200, false, (tiling & 1) != 0, (tiling & 2) != 0);
+                int outside = 0;
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 12; ++x)
+                        if ((x < 4 || x >= 8 || y < 4 || y >= 8) && d.at(x, y) != kBackground) ++outside;
+                EXPECT_EQ(outside, 0) << c.name << (alpha ? " blended" : "") << " tiling " << tiling;
+            }
+    // A corner larger than the destination shows its own part that fits, unstretched.
+    DibDc d(12, 12);
+    CRenderEngine::DrawImage(d.dc, grid->hBitmap, kDest, RECT{0, 0, 12, 12}, RECT{0, 0, 10, 10},
+                             RECT{6, 6, 0, 0}, true);
+    EXPECT_EQ(d.at(4, 4), kTL);
+    EXPECT_EQ(d.at(7, 7), kMiddle); // source pixel (3, 3)
+    EXPECT_EQ(d.count(0u), 144 - 16);
+}
+
 // ---- descriptions drawn through a paint manager ----
 
 class DrawImageInfoTest : public SkinTest {
@@ -319,6 +443,48 @@ TEST_F(DrawImageInfoTest, FailuresAndItemsOutsideThePaint) {
         L"file='grid.png' dest='-2147483648,-2147483648,2147483647,2147483647' "
         L"corner='2147483647,1,1,1' padding='2147483647,0,-2147483648,0' "
         L"xtiled='true' ytiled='true'"));
+}
+
+TEST_F(DrawImageInfoTest, HostileGeometryInDescriptionsStaysInsideTheItem) {
+    // Every description here places its destination inside the item; whatever its corners,
+    // sources and sizes say, no pixel outside the item may change, and nothing overflows.
+    LPCTSTR cases[] = {
+        L"file='grid.png' corner='-3,-3,-3,-3'",
+        L"file='grid.png' corner='-2147483648,-2147483648,-2147483648,-2147483648' xtiled='true'",
+        L"file='grid.png' corner='20,20,20,20'",
+        L"file='grid.png' corner='2147483647,2147483647,2147483647,2147483647' ytiled='true'",
+        L"file='grid.png' corner='9,0,0,9' hole='true'",
+        L"file='grid.png' dest='0,0,2147483647,2147483647' corner='2,2,2,2'",
+        L"file='grid.png' dest='0,0,99999999999999999999,99999999999999999999' xtiled='true' ytiled='true'",
+        L"file='grid.png' dest='10,10,2,2'",
+        L"file='grid.png' dest='2,2,6,6' align='center' valign='vcenter' corner='4,4,4,4'",
+        L"file='grid.png' source='2147483647,2147483647,-2147483648,-2147483648'",
+        L"file='grid.png' source='-2147483648,-2147483648,2147483647,2147483647' "
+        L"corner='2147483647,2147483647,2147483647,2147483647'",
+        L"file='grid.png' source='9,9,10,10' corner='3,3,3,3' xtiled='true' ytiled='true'",
+        L"file='grid.png' source='100,100,200,200' corner='1,1,1,1'",
+        L"file='grid.png' fade='99999999999' source='0,0,1,1' xtiled='true' ytiled='true'",
+        L"file='grid.png' fade='-2147483649' corner='-1,-1,-1,-1'",
+        L"file='grid.png' width='2147483647' height='-2147483648' corner='2,2,2,2'",
+    };
+    const uint32_t kBackground = 0xFF010203u;
+    const RECT item{4, 4, 12, 12};
+    for (LPCTSTR description : cases) {
+        // The opaque path, and the translucent one through a modify string.
+        for (LPCTSTR modify : {L"", L"fade='254'"}) {
+            DibDc d(16, 16, false, kBackground);
+            EXPECT_TRUE(CRenderEngine::DrawImageString(d.dc, &manager, item, RECT{0, 0, 16, 16}, description,
+                                                       modify));
+            int outside = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if ((x < item.left || x >= item.right || y < item.top || y >= item.bottom) &&
+                        d.at(x, y) != kBackground)
+                        ++outside;
+            EXPECT_EQ(outside, 0) << std::string(description, description + wcslen(description))
+                                  << (modify[0] != L'\0' ? " faded" : "");
+        }
+    }
 }
 
 } // namespace

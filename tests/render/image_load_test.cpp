@@ -158,6 +158,22 @@ TEST(ImageDecode, AnimatedGifFramesWithDelays) {
     EXPECT_EQ(none.GetSize(), 0);
 }
 
+TEST(ImageDecode, AnimationsStopAtTheFrameBudget) {
+    // A 1 x 1 frame repeated compresses to almost nothing in a skin archive; each frame still
+    // costs a record and a bitmap, so their number is bounded, not only their pixels.
+    const uint32_t palette[4] = {0x000000u, 0xFF0000u, 0x00FF00u, 0x0000FFu};
+    const int most = static_cast<int>(uirender::kMaxImagePixels / uirender::kMinFrameCharge);
+    std::vector<fixtures::GifFrame> frames(static_cast<size_t>(most) + 10, fixtures::GifFrame{{1}, 1, 0, -1});
+    std::string gif = fixtures::Gif(1, 1, palette, frames);
+    CStdPtrArray out;
+    ASSERT_TRUE(CRenderEngine::LoadGifImageFromMemory(reinterpret_cast<LPBYTE>(gif.data()),
+                                                      static_cast<DWORD>(gif.size()), out));
+    EXPECT_EQ(out.GetSize(), most);
+    EXPECT_EQ(PixelOf(static_cast<TImageInfo*>(out[most - 1]), 0, 0), 0xFFFF0000u);
+    for (int i = 0; i < out.GetSize(); ++i)
+        CRenderEngine::FreeImage(static_cast<TImageInfo*>(out[i]));
+}
+
 // A PNG whose header says w x h, with a tiny (wrong) data stream behind it.
 std::string PngClaiming(uint32_t w, uint32_t h) {
     std::string png = fixtures::Png(1, 1, fixtures::Solid(0xFF000000u));

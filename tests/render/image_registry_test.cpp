@@ -194,6 +194,52 @@ TEST_F(ImageRegistry, HueSaturationLightnessReachesEveryWindow) {
     EXPECT_EQ(FirstPixel(b), 0xFFFF0000u);
 }
 
+TEST_F(ImageRegistry, LayeredImageLoadsWithItsWholeDescription) {
+    // The layered image is loaded when it is set; the cache keeps that first load, so every
+    // part of the description that shapes the decoded image must reach it.
+    WriteFile("skin/keyed.png",
+              fixtures::Png(2, 1, [](int x, int) { return x == 0 ? 0xFFFF00FFu : 0xFF00FF00u; }));
+    CPaintManagerUI::SetHSL(true, 300, 100, 100); // red turned by 120 degrees
+    CPaintManagerUI manager;
+    manager.SetLayeredImage(L"file='red.png' hsl='true'");
+    const TImageInfo* red = manager.GetImage(L"red.png");
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(red->bUseHSL);
+    EXPECT_NE(red->pSrcBits, nullptr);
+    EXPECT_EQ(FirstPixel(red), 0xFF00FF00u);
+    manager.SetLayeredImage(L"file='keyed.png' mask='#FFFF00FF'");
+    const TImageInfo* keyed = manager.GetImage(L"keyed.png");
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(FirstPixel(keyed), 0u);
+    EXPECT_TRUE(keyed->bAlpha);
+    manager.SetLayeredImage(L"file='icon.svg' width='4' height='4' fillcolor='#FF0000FF'");
+    const TImageInfo* icon = manager.GetImage(L"icon.svg-4-4-FF0000FF");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->nX, 4);
+    EXPECT_EQ(FirstPixel(icon), 0xFF0000FFu);
+    EXPECT_STREQ(manager.GetLayeredImage(), L"file='icon.svg' width='4' height='4' fillcolor='#FF0000FF'");
+}
+
+TEST_F(ImageRegistry, OddNamesLoadNothingAndCacheNothing) {
+    CPaintManagerUI manager;
+    const std::wstring folder = Folder() + L"skin";
+    const std::wstring longName(100000, L'a');
+    const std::wstring names[] = {L"",       L".",       L"..",          L"/",    L"\\",
+                                  L"..\\..", folder,     folder + L"\\", L"C:\\", L"%s%n%d",
+                                  longName,  L"file=''", L"\x1"};
+    for (const std::wstring& name : names) {
+        EXPECT_EQ(manager.GetImageEx(name.c_str()), nullptr) << name.size();
+        EXPECT_EQ(manager.GetImageEx(name.c_str(), nullptr, 0, 5, 5, 0xFF000000u), nullptr) << name.size();
+        EXPECT_EQ(manager.GetImageEx(name.c_str(), L"PNG"), nullptr) << name.size();
+        EXPECT_EQ(manager.GetImage(name.c_str()), nullptr) << name.size();
+    }
+    // A full path is a name of its own: the image is read from there.
+    const TImageInfo* full = manager.GetImageEx((folder + L"\\red.png").c_str());
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->nX, 4);
+    EXPECT_NE(full, manager.GetImageEx(L"red.png"));
+}
+
 TEST_F(ImageRegistry, ReloadSkinReachesSharedImagesAndEveryWindow) {
     rendertest::PlainWindow window;
     ASSERT_NE(window.hwnd, nullptr);

@@ -85,10 +85,14 @@ CUIString DrawInfoKey(LPCTSTR pStrImage, LPCTSTR pStrModify) {
     return CUIString(pStrImage != nullptr ? pStrImage : L"") + (pStrModify != nullptr ? pStrModify : L"");
 }
 
-// Two pairs of texts can join to the same key ("a" + "bc", "ab" + "c"); the second such pair
-// is kept under a key with a separator that descriptions do not contain.
-CUIString DrawInfoAlternateKey(LPCTSTR pStrImage, LPCTSTR pStrModify) {
-    return CUIString(pStrImage != nullptr ? pStrImage : L"") + L'\x1' +
+// Two pairs of texts can join to the same key ("a" + "bc", "ab" + "c"); later such pairs are
+// kept under further keys, numbered. Markup can put any character into a description, so a
+// key may also be taken by an unrelated record: every record found is checked against its
+// own texts, and the next number is tried.
+CUIString DrawInfoAlternateKey(LPCTSTR pStrImage, LPCTSTR pStrModify, int n) {
+    CUIString number;
+    number.SmallFormat(L"\x1%d\x1", n);
+    return CUIString(pStrImage != nullptr ? pStrImage : L"") + number +
            (pStrModify != nullptr ? pStrModify : L"");
 }
 
@@ -234,6 +238,8 @@ void CPaintManagerUI::ReloadImagesOf(TResInfo& res, CPaintManagerUI* pManager) {
 void CPaintManagerUI::ReloadImages() {
     RemoveAllDrawInfos();
     ReloadImagesOf(m_ResInfo, this);
+    // The layered mask is drawn once and kept; it must be drawn again from the new pixels.
+    if (!m_sLayeredImage.IsEmpty()) m_bLayeredChanged = true;
     if (m_pRoot != nullptr) m_pRoot->Invalidate();
 }
 
@@ -253,12 +259,10 @@ const tagTDrawInfo* CPaintManagerUI::GetDrawInfo(LPCTSTR pStrImage, LPCTSTR pStr
     CUIString key = DrawInfoKey(pStrImage, pStrModify);
     if (key.IsEmpty()) return nullptr;
     CStdStringPtrMap& infos = m_ResInfo.m_DrawInfoHash;
-    TDrawInfo* info = static_cast<TDrawInfo*>(infos.Find(key));
-    if (info != nullptr && DrawInfoMatches(info, pStrImage, pStrModify)) return info;
-    if (info != nullptr) {
-        key = DrawInfoAlternateKey(pStrImage, pStrModify);
-        info = static_cast<TDrawInfo*>(infos.Find(key));
-        if (info != nullptr) return info;
+    TDrawInfo* info = nullptr;
+    for (int n = 0; (info = static_cast<TDrawInfo*>(infos.Find(key))) != nullptr; ++n) {
+        if (DrawInfoMatches(info, pStrImage, pStrModify)) return info;
+        key = DrawInfoAlternateKey(pStrImage, pStrModify, n);
     }
     info = new TDrawInfo();
     info->Parse(pStrImage, pStrModify, this);
@@ -271,14 +275,16 @@ const tagTDrawInfo* CPaintManagerUI::GetDrawInfo(LPCTSTR pStrImage, LPCTSTR pStr
 
 void CPaintManagerUI::RemoveDrawInfo(LPCTSTR pStrImage, LPCTSTR pStrModify) {
     CStdStringPtrMap& infos = m_ResInfo.m_DrawInfoHash;
-    for (const CUIString& key :
-         {DrawInfoKey(pStrImage, pStrModify), DrawInfoAlternateKey(pStrImage, pStrModify)}) {
+    CUIString key = DrawInfoKey(pStrImage, pStrModify);
+    for (int n = 0;; ++n) {
         TDrawInfo* info = static_cast<TDrawInfo*>(infos.Find(key));
-        if (info != nullptr && DrawInfoMatches(info, pStrImage, pStrModify)) {
+        if (info == nullptr) return;
+        if (DrawInfoMatches(info, pStrImage, pStrModify)) {
             delete info;
             infos.Remove(key);
             return;
         }
+        key = DrawInfoAlternateKey(pStrImage, pStrModify, n);
     }
 }
 

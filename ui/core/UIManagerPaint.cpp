@@ -4,6 +4,7 @@
 #include "ui/core/UIManager.h"
 #include "ui/render/UIRender.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,10 +86,14 @@ bool CPaintManagerUI::OnPaint() {
 
     RECT rcRoot = rcClient;
     if (m_bLayered) {
-        rcRoot.left += m_rcLayeredInset.left;
-        rcRoot.top += m_rcLayeredInset.top;
-        rcRoot.right -= m_rcLayeredInset.right;
-        rcRoot.bottom -= m_rcLayeredInset.bottom;
+        // Any inset may be set; the sums are taken in 64 bits and kept in GDI's range.
+        auto inset = [](LONG edge, long long by) {
+            return static_cast<LONG>(std::clamp<long long>(edge + by, -(1 << 27), 1 << 27));
+        };
+        rcRoot.left = inset(rcClient.left, m_rcLayeredInset.left);
+        rcRoot.top = inset(rcClient.top, m_rcLayeredInset.top);
+        rcRoot.right = inset(rcClient.right, -static_cast<long long>(m_rcLayeredInset.right));
+        rcRoot.bottom = inset(rcClient.bottom, -static_cast<long long>(m_rcLayeredInset.bottom));
     }
 
     if (m_bUpdateNeeded && !m_bLockUpdate) {
@@ -150,6 +155,14 @@ bool CPaintManagerUI::OnPaint() {
         ::SetRectEmpty(&m_rcLayeredUpdate);
     }
 
+    // A resize while updates were locked skipped the layout that drops the buffers; the pixel
+    // loops below index them with the client size, so buffers of another size are made anew.
+    if (m_hbmpOffscreen != nullptr) {
+        BITMAP bm = {};
+        if (::GetObjectW(m_hbmpOffscreen, sizeof(bm), &bm) == 0 || bm.bmWidth != width ||
+            bm.bmHeight != height)
+            DeleteOffscreen();
+    }
     if (m_bOffscreenPaint && m_hbmpOffscreen == nullptr && width > 0 && height > 0) {
         m_hDcOffscreen = ::CreateCompatibleDC(m_hDcPaint);
         m_hbmpOffscreen = CRenderEngine::CreateARGB32Bitmap(m_hDcPaint, width, height, &m_pOffscreenBits);
@@ -482,12 +495,13 @@ void CPaintManagerUI::SetLayeredImage(LPCTSTR pstrImage) {
         m_pLayeredImage = new TDrawInfo();
         m_pLayeredImage->Parse(m_sLayeredImage, nullptr, this);
         // Loaded now so that the first paint has it. Drawing without a DC loads nothing, so the
-        // image cache is asked directly.
+        // image cache is asked directly, with everything the description says about the image:
+        // the cache keeps this first load.
         if (!m_pLayeredImage->sImageName.IsEmpty())
             GetImageEx(m_pLayeredImage->sImageName,
                        m_pLayeredImage->sResType.IsEmpty() ? nullptr : m_pLayeredImage->sResType.GetData(),
                        m_pLayeredImage->dwMask, m_pLayeredImage->width, m_pLayeredImage->height,
-                       m_pLayeredImage->dwFillColor);
+                       m_pLayeredImage->dwFillColor, m_pLayeredImage->bHSL);
     }
     m_bLayeredChanged = true;
     Invalidate();

@@ -199,8 +199,9 @@ bool decodeGifFrames(const BYTE* data, size_t size, std::vector<DecodedFrame>& f
     std::vector<stbi_uc> previous, beforePrevious; // the last two frames, for "restore previous"
     const size_t first = frames.size();
     long long budget = kMaxImagePixels;
+    const long long charge = std::max<long long>(static_cast<long long>(framePixels), kMinFrameCharge);
     for (;;) {
-        if (budget < static_cast<long long>(framePixels)) break;
+        if (budget < charge) break;
         int comp = 0;
         stbi_uc* twoBack = frames.size() - first >= 2 ? beforePrevious.data() : nullptr;
         stbi_uc* frame = stbi__gif_load_next(&context, gif.get(), &comp, 4, twoBack);
@@ -213,7 +214,7 @@ bool decodeGifFrames(const BYTE* data, size_t size, std::vector<DecodedFrame>& f
         premultiply(frame, framePixels, decoded.image.pixels.data());
         decoded.delayMs = gif->delay;
         frames.push_back(std::move(decoded));
-        budget -= static_cast<long long>(framePixels);
+        budget -= charge;
         beforePrevious.swap(previous);
         previous.assign(frame, frame + framePixels * 4);
     }

@@ -16,6 +16,11 @@ namespace uirender {
 constexpr int kMaxImageSide = 16384;
 constexpr long long kMaxImagePixels = 16LL * 1024 * 1024;
 
+// Every frame of an animation costs a record and a bitmap besides its pixels: a frame counts
+// as at least this many pixels against the limit, so a tiny frame repeated cannot make
+// millions of them (at most 4096 frames).
+constexpr long long kMinFrameCharge = 4096;
+
 struct DecodedImage {
     int width = 0;
     int height = 0;
@@ -39,8 +44,8 @@ struct DecodedFrame {
 };
 
 // Every frame of a GIF, composed as it shows. Decoding stops at the pixel limit summed over
-// the frames or at damage after the first frame; the frames before are kept. False when not
-// even one frame decodes.
+// the frames (each counted as at least kMinFrameCharge pixels) or at damage after the first
+// frame; the frames before are kept. False when not even one frame decodes.
 bool decodeGifFrames(const BYTE* data, size_t size, std::vector<DecodedFrame>& frames);
 
 } // namespace uirender

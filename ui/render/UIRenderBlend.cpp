@@ -2,7 +2,9 @@
 // for a missing AlphaBlend, and the clip copy the clip guards restore.
 #include "ui/render/UIRenderPrivate.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 namespace uirender {
@@ -84,22 +86,82 @@ void overrideMsimg32ForTesting(const Msimg32* replacement) {
     g_override.store(&storage);
 }
 
+namespace {
+
+// The size of the bitmap selected into a DC (the engine blends from memory DCs only), and the
+// device position of a logical point there.
+bool selectedBitmapSize(HDC dc, long long& width, long long& height) {
+    BITMAP bm{};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(bm), &bm) == 0) return false;
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+    return true;
+}
+
+POINT toDevice(HDC dc, int x, int y, bool& ok) {
+    POINT window{}, viewport{};
+    ok = GetWindowOrgEx(dc, &window) && GetViewportOrgEx(dc, &viewport);
+    const long long dx = static_cast<long long>(x) - window.x + viewport.x;
+    const long long dy = static_cast<long long>(y) - window.y + viewport.y;
+    ok = ok && dx >= INT_MIN && dx <= INT_MAX && dy >= INT_MIN && dy <= INT_MAX;
+    return ok ? POINT{static_cast<LONG>(dx), static_cast<LONG>(dy)} : POINT{};
+}
+
+} // namespace
+
 BOOL WINAPI softwareAlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
                                int ySrc, int wSrc, int hSrc, BLENDFUNCTION ftn) {
-    if (hdcDest == nullptr || hdcSrc == nullptr || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) {
+    auto invalid = [] {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
-    }
+    };
+    // The platform's checks: sizes, and a source that lies inside the source bitmap.
+    if (hdcDest == nullptr || hdcSrc == nullptr || ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 ||
+        (ftn.AlphaFormat & ~AC_SRC_ALPHA) != 0 || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0 ||
+        wDest > kCoordLimit || hDest > kCoordLimit)
+        return invalid();
+    long long srcWidth = 0, srcHeight = 0;
+    bool mapped = false;
+    const POINT s = toDevice(hdcSrc, xSrc, ySrc, mapped);
+    if (!selectedBitmapSize(hdcSrc, srcWidth, srcHeight) || !mapped || s.x < 0 || s.y < 0 ||
+        s.x + static_cast<long long>(wSrc) > srcWidth || s.y + static_cast<long long>(hSrc) > srcHeight)
+        return invalid();
     if (wDest == 0 || hDest == 0 || wSrc == 0 || hSrc == 0) return TRUE;
-    TempBitmap src(hdcDest, wDest, hDest);
-    TempBitmap dst(hdcDest, wDest, hDest);
+    // Nor may a bitmap blend onto itself where source and destination overlap.
+    const POINT d = toDevice(hdcDest, xDest, yDest, mapped);
+    if (mapped && GetCurrentObject(hdcDest, OBJ_BITMAP) == GetCurrentObject(hdcSrc, OBJ_BITMAP) &&
+        d.x < s.x + static_cast<long long>(wSrc) && s.x < d.x + static_cast<long long>(wDest) &&
+        d.y < s.y + static_cast<long long>(hSrc) && s.y < d.y + static_cast<long long>(hDest))
+        return invalid();
+
+    // Only the part inside the clip box can change; a destination far larger than the surface
+    // costs no more than the surface.
+    RECT box{};
+    const int clip = GetClipBox(hdcDest, &box);
+    if (clip == ERROR) return invalid();
+    if (clip == NULLREGION) return TRUE;
+    const long long left = std::max<long long>(xDest, box.left);
+    const long long top = std::max<long long>(yDest, box.top);
+    const long long right = std::min<long long>(static_cast<long long>(xDest) + wDest, box.right);
+    const long long bottom = std::min<long long>(static_cast<long long>(yDest) + hDest, box.bottom);
+    if (left >= right || top >= bottom) return TRUE;
+    const int vx = static_cast<int>(left), vy = static_cast<int>(top);
+    const int vw = static_cast<int>(right - left), vh = static_cast<int>(bottom - top);
+
+    TempBitmap src(hdcDest, vw, vh);
+    TempBitmap dst(hdcDest, vw, vh);
     if (!src.ok() || !dst.ok()) return FALSE;
-    SetStretchBltMode(src.dc, GetStretchBltMode(hdcDest));
-    if (!StretchBlt(src.dc, 0, 0, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, SRCCOPY)) return FALSE;
-    if (!BitBlt(dst.dc, 0, 0, wDest, hDest, hdcDest, xDest, yDest, SRCCOPY)) return FALSE;
+    // The visible part of the whole stretched source, sampled like the platform's blend
+    // (nearest pixel, whatever the target's stretch mode).
+    SetStretchBltMode(src.dc, COLORONCOLOR);
+    if (!StretchBlt(src.dc, static_cast<int>(xDest - left), static_cast<int>(yDest - top), wDest, hDest,
+                    hdcSrc, xSrc, ySrc, wSrc, hSrc, SRCCOPY))
+        return FALSE;
+    if (!BitBlt(dst.dc, 0, 0, vw, vh, hdcDest, vx, vy, SRCCOPY)) return FALSE;
     const uint32_t fade = ftn.SourceConstantAlpha;
     const bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) != 0;
-    const size_t count = static_cast<size_t>(wDest) * static_cast<size_t>(hDest);
+    const size_t count = static_cast<size_t>(vw) * static_cast<size_t>(vh);
     for (size_t i = 0; i < count; ++i) {
         uint32_t s = src.bits[i], d = dst.bits[i], out = 0;
         // Premultiplied source over destination: the source scaled by the constant alpha,
@@ -113,7 +175,7 @@ BOOL WINAPI softwareAlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int
         }
         dst.bits[i] = out;
     }
-    return BitBlt(hdcDest, xDest, yDest, wDest, hDest, dst.dc, 0, 0, SRCCOPY);
+    return BitBlt(hdcDest, vx, vy, vw, vh, dst.dc, 0, 0, SRCCOPY);
 }
 
 HRGN saveClip(HDC hDC) {

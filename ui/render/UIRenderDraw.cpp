@@ -13,18 +13,29 @@ bool isZero(const RECT& rc) {
 
 // Draws the pieces of one DrawImage call: AlphaBlend on the translucent path, StretchBlt and
 // BitBlt on the opaque one. A piece is drawn only when its destination meets the paint
-// rectangle and its source is not empty.
+// rectangle and its source is not empty. An unstretched side of a piece (a corner, an edge's
+// thickness) larger than the destination is cut to it with its source, so that corners
+// bigger than the image's place never draw outside it.
 class PieceBlitter {
 public:
-    PieceBlitter(HDC target, HDC source, const RECT& paint, bool translucent, BYTE fade)
-        : target_(target), source_(source), paint_(paint),
+    PieceBlitter(HDC target, HDC source, const RECT& bounds, const RECT& paint, bool translucent, BYTE fade)
+        : target_(target), source_(source), bounds_(bounds), paint_(paint),
           translucent_(translucent), blend_{AC_SRC_OVER, 0, fade, AC_SRC_ALPHA},
           alphaBlend_(uirender::msimg32().alphaBlend) {}
 
     // The source part (x, y, w, h) stretched over the destination.
-    void stretch(const RECT& dest, int sx, int sy, int sw, int sh) const {
-        if (sw <= 0 || sh <= 0 || !uirender::rectsMeet(dest, paint_)) return;
+    void stretch(const RECT& destIn, int sx, int sy, int sw, int sh) const {
+        RECT dest = destIn;
+        if (dest.right - dest.left == sw) {
+            cut(dest.left, dest.right, sx, bounds_.left, bounds_.right);
+            sw = dest.right - dest.left;
+        }
+        if (dest.bottom - dest.top == sh) {
+            cut(dest.top, dest.bottom, sy, bounds_.top, bounds_.bottom);
+            sh = dest.bottom - dest.top;
+        }
         const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+        if (sw <= 0 || sh <= 0 || !uirender::rectsMeet(dest, paint_)) return;
         if (translucent_)
             alphaBlend_(target_, dest.left, dest.top, dw, dh, source_, sx, sy, sw, sh, blend_);
         else
@@ -44,8 +55,18 @@ public:
     const RECT& paint() const { return paint_; }
 
 private:
+    // Cuts [from, to) to [low, high), moving the source origin along with the start.
+    static void cut(LONG& from, LONG& to, int& sourceOrigin, LONG low, LONG high) {
+        if (from < low) {
+            sourceOrigin += low - from;
+            from = low;
+        }
+        to = std::min(to, high);
+    }
+
     HDC target_;
     HDC source_;
+    RECT bounds_;
     RECT paint_;
     bool translucent_;
     BLENDFUNCTION blend_;
@@ -108,10 +129,29 @@ void CRenderEngine::DrawImage(HDC hDC, HBITMAP hBitmap, const RECT& rcIn, const 
                               const RECT& rcBmpPartIn, const RECT& rcCornersIn, bool bAlpha, BYTE uFade,
                               bool hole, bool xtiled, bool ytiled) {
     if (hDC == nullptr || hBitmap == nullptr) return;
-    const RECT rc = uirender::clampRect(rcIn);
-    const RECT paint = uirender::clampRect(rcPaintIn);
-    const RECT src = uirender::clampRect(rcBmpPartIn);
-    const RECT c = uirender::clampRect(rcCornersIn);
+    // Half of GDI's range, so that the width of any piece is still a size GDI accepts.
+    auto clampHalf = [](const RECT& r) {
+        auto c = [](LONG v) {
+            return std::clamp<LONG>(v, -uirender::kCoordLimit / 2, uirender::kCoordLimit / 2);
+        };
+        return RECT{c(r.left), c(r.top), c(r.right), c(r.bottom)};
+    };
+    const RECT rc = clampHalf(rcIn);
+    const RECT src = clampHalf(rcBmpPartIn);
+    // Negative corners would push the middle out of the destination.
+    RECT c = clampHalf(rcCornersIn);
+    c = RECT{std::max<LONG>(c.left, 0), std::max<LONG>(c.top, 0), std::max<LONG>(c.right, 0),
+             std::max<LONG>(c.bottom, 0)};
+    // Only what the clip box lets through can show: tiles and pieces beyond it are never
+    // visited, however large the destination and the paint rectangle are.
+    RECT paint = clampHalf(rcPaintIn);
+    RECT box{};
+    const int clip = GetClipBox(hDC, &box);
+    if (clip == NULLREGION) return;
+    if (clip != ERROR) {
+        const RECT wanted = paint;
+        if (!IntersectRect(&paint, &wanted, &box)) return;
+    }
 
     HDC cloneDC = CreateCompatibleDC(hDC);
     if (cloneDC == nullptr) return;
@@ -124,7 +164,7 @@ void CRenderEngine::DrawImage(HDC hDC, HBITMAP hBitmap, const RECT& rcIn, const 
 
     const bool translucent = bAlpha || uFade < 255;
     const int srcWidth = src.right - src.left, srcHeight = src.bottom - src.top;
-    const PieceBlitter blit(hDC, cloneDC, paint, translucent, uFade);
+    const PieceBlitter blit(hDC, cloneDC, rc, paint, translucent, uFade);
 
     if (!translucent && srcWidth == rc.right - rc.left && srcHeight == rc.bottom - rc.top && isZero(c)) {
         // One copy of the visible part; nothing to stretch, tile or leave out.

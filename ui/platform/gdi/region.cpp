@@ -2,6 +2,7 @@
 #include "ui/platform/gdi/objects.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -251,10 +252,12 @@ int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
         *lprect = RECT{0, 0, 0, 0};
         return t;
     }
-    // Back to logical coordinates.
-    int dx = dc->state.windowOrg.x - dc->state.viewportOrg.x;
-    int dy = dc->state.windowOrg.y - dc->state.viewportOrg.y;
-    *lprect = RECT{x.x + dx, x.y + dy, x.x + x.width + dx, x.y + x.height + dy};
+    // Back to logical coordinates, in 64 bits: origins may lie anywhere in the int range.
+    const long long dx = static_cast<long long>(dc->state.windowOrg.x) - dc->state.viewportOrg.x;
+    const long long dy = static_cast<long long>(dc->state.windowOrg.y) - dc->state.viewportOrg.y;
+    auto logical = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    *lprect = RECT{logical(x.x + dx), logical(x.y + dy), logical(static_cast<long long>(x.x) + x.width + dx),
+                   logical(static_cast<long long>(x.y) + x.height + dy)};
     return t;
 }
 
