@@ -206,3 +206,29 @@ TEST(ScrollBarValues, RangesPositionsAndHostileAttributes) {
     EXPECT_EQ(box.GetScrollPos().cy, 0);
     box.SetPos(RECT{0, 0, 100, 100});
 }
+
+TEST_F(ControlsTest, AStyleCannotTurnAContainersBarToTheOtherAxis) {
+    // "hor" in a bar style would leave the vertical bar zero pixels wide, scrolling sideways.
+    Open(LR"(<Window size="120,100"><HorizontalLayout bkcolor="#FFFFFFFF">
+        <VerticalLayout name="list" width="100" vscrollbar="true" scrollstepsize="10"
+            vscrollbarstyle="hor=&quot;true&quot;" hscrollbarstyle="hor=&quot;false&quot;">
+          <Control height="40"/><Control height="40"/><Control height="40"/><Control height="40"/>
+          <Control height="40"/>
+        </VerticalLayout><Control/></HorizontalLayout></Window>)");
+    auto* list = static_cast<CContainerUI*>(Find(L"list"));
+    CScrollBarUI* bar = list->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(list->GetHorizontalScrollBar(), nullptr);
+    EXPECT_FALSE(bar->IsHorizontal());
+    EXPECT_TRUE(list->GetHorizontalScrollBar()->IsHorizontal());
+    EXPECT_EQ(bar->GetPos().right - bar->GetPos().left, CScrollBarUI::kDefaultSize);
+    // Its down arrow scrolls the column.
+    Press(92, 95);
+    Release(92, 95);
+    EXPECT_EQ(list->GetScrollPos().cy, 10);
+    EXPECT_EQ(list->GetScrollPos().cx, 0);
+    // A bar of its own still takes the attribute.
+    CScrollBarUI loose;
+    loose.SetAttribute(L"hor", L"true");
+    EXPECT_TRUE(loose.IsHorizontal());
+}

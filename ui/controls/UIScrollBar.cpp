@@ -433,9 +433,11 @@ void CScrollBarUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
             }
         }
     }
-    if (EqualsNoCase(pstrName, L"hor"))
-        SetHorizontal(uiattr::ReadBool(pstrValue));
-    else if (EqualsNoCase(pstrName, L"linesize"))
+    if (EqualsNoCase(pstrName, L"hor")) {
+        // A container's bar has the orientation of its side: a style that turned the vertical
+        // bar horizontal would leave it zero pixels wide and scrolling the wrong axis.
+        if (m_pOwner == nullptr) SetHorizontal(uiattr::ReadBool(pstrValue));
+    } else if (EqualsNoCase(pstrName, L"linesize"))
         SetLineSize(uiattr::ReadInt(pstrValue));
     else if (EqualsNoCase(pstrName, L"range"))
         SetScrollRange(uiattr::ReadInt(pstrValue));
