@@ -4,6 +4,8 @@
 #include "ui/controls/UIScrollBar.h"
 #include "ui/controls/UIVerticalLayout.h"
 
+#include <functional>
+
 using namespace controlstest;
 using frametest::TestFrame;
 
@@ -231,4 +233,45 @@ TEST_F(ControlsTest, AStyleCannotTurnAContainersBarToTheOtherAxis) {
     CScrollBarUI loose;
     loose.SetAttribute(L"hor", L"true");
     EXPECT_TRUE(loose.IsHorizontal());
+}
+
+TEST_F(ControlsTest, ABarOfItsOwnGivesItsRoomBackAndStopsStepping) {
+    // Hiding a bar that stands in a layout used to leave its room empty, and a bar hidden or
+    // disabled while its arrow was held kept stepping, sending "scroll", until the release.
+    Open(LR"(<Window size="200,100"><HorizontalLayout name="row">
+        <ScrollBar name="s" range="1000" linesize="5"/><Control name="c"/></HorizontalLayout></Window>)");
+    auto* s = static_cast<CScrollBarUI*>(Find(L"s"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Find(L"c")->GetPos().left, CScrollBarUI::kDefaultSize);
+    s->SetVisible(false);
+    frametest::Pump();
+    EXPECT_EQ(Find(L"c")->GetPos().left, 0);
+    s->SetVisible(true);
+    frametest::Pump();
+    EXPECT_EQ(Find(L"c")->GetPos().left, CScrollBarUI::kDefaultSize);
+
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } cases[] = {
+        {"hidden", [&](bool on) { s->SetVisible(on); }},
+        {"disabled", [&](bool on) { s->SetEnabled(on); }},
+    };
+    for (const auto& c : cases) {
+        s->SetScrollPos(0);
+        frametest::Pump();
+        Press(8, 95); // the down arrow
+        c.set(false);
+        const int held = s->GetScrollPos();
+        frametest::Pump(200);
+        EXPECT_EQ(s->GetScrollPos(), held) << c.what;
+        Release(8, 95);
+        c.set(true);
+        frametest::Pump(100);
+        EXPECT_EQ(s->GetScrollPos(), held) << c.what;
+        // Usable again afterwards.
+        Press(8, 95);
+        Release(8, 95);
+        EXPECT_EQ(s->GetScrollPos(), held + 5) << c.what;
+    }
 }
