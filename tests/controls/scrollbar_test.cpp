@@ -4,6 +4,7 @@
 #include "ui/controls/UIScrollBar.h"
 #include "ui/controls/UIVerticalLayout.h"
 
+#include <climits>
 #include <functional>
 
 using namespace controlstest;
@@ -274,4 +275,30 @@ TEST_F(ControlsTest, ABarOfItsOwnGivesItsRoomBackAndStopsStepping) {
         Release(8, 95);
         EXPECT_EQ(s->GetScrollPos(), held + 5) << c.what;
     }
+}
+
+TEST_F(ControlsTest, HugeStepsAndSizesStayHugeAboveOneHundredPercent) {
+    // Scaling a value past the int range gave -1: at 150 % a step size of 2147483647 scrolled
+    // one pixel backwards, and a width of 2147483647 became -1.
+    Open(LR"(<Window size="120,100"><HorizontalLayout>
+        <VerticalLayout name="list" width="100" vscrollbar="true" scrollstepsize="2147483647">
+          <Control height="40"/><Control height="40"/><Control height="40"/><Control height="40"/>
+        </VerticalLayout><Control name="wide" width="2147483647" height="2147483647"/></HorizontalLayout></Window>)");
+    PM().GetDPIObj()->SetScale(144);
+    PM().NeedUpdate();
+    frametest::Pump();
+    auto* list = static_cast<CContainerUI*>(Find(L"list"));
+    ASSERT_NE(list->GetVerticalScrollBar(), nullptr);
+    ASSERT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+    const int range = list->GetScrollRange().cy;
+    ASSERT_GT(range, 0);
+    EXPECT_EQ(list->GetScrollStepSize(), INT_MAX);
+    list->LineDown();
+    EXPECT_EQ(list->GetScrollPos().cy, range);
+    list->LineUp();
+    EXPECT_EQ(list->GetScrollPos().cy, 0);
+    EXPECT_EQ(Find(L"wide")->GetFixedWidth(), INT_MAX);
+    EXPECT_EQ(Find(L"wide")->GetFixedHeight(), INT_MAX);
+    EXPECT_EQ(list->GetFixedWidth(), 150);
+    EXPECT_EQ(Find(L"wide")->GetMinWidth(), 0);
 }
