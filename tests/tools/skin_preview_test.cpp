@@ -161,6 +161,8 @@ TEST_F(SkinPreviewTest, EveryBadArgumentIsNamedOnTheErrorOutput) {
         {"--out ''", "--out wants a file name"},
         {"--exit-after 0", "--exit-after"},
         {"MainFrame.xml MsgWnd.xml", "unknown argument 'MsgWnd.xml'"},
+        // A language folder without language files used to be ignored without a word.
+        {"MsgWnd.xml --lang Lang/Klingon", "the language folder Lang\\Klingon has neither"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args), 2) << c.args;

@@ -342,6 +342,23 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.lang.empty()) {
+        // A folder without language files would silently show the layout's own texts.
+        std::wstring folder = options.lang;
+        if (folder.back() != L'\\') folder += L'\\';
+        std::wstring package = options.layout;
+        const size_t dot = package.rfind(L'.');
+        if (dot != std::wstring::npos) package.erase(dot);
+        package += L".lng";
+        auto readable = [](const std::wstring& name) {
+            SkinFileData data;
+            CUIString error;
+            return ReadSkinFile(name.c_str(), data, error);
+        };
+        if (!readable(folder + L"StringTable.lng") && !readable(folder + package)) {
+            std::fprintf(stderr, "skin_preview: the language folder %s has neither StringTable.lng nor %s\n",
+                         Narrow(options.lang.c_str()).c_str(), Narrow(package.c_str()).c_str());
+            return 2;
+        }
         std::wstring name = options.lang;
         const size_t slash = name.find_last_of(L'\\');
         if (slash != std::wstring::npos) name = name.substr(slash + 1);
