@@ -168,6 +168,45 @@ TEST_F(ControlsTest, AGroupKeepsExactlyOneSelectedAndOnlyTheNewOneReports) {
     EXPECT_EQ(selected(), L"o2");
 }
 
+TEST_F(ControlsTest, ASelectedOptionJoiningAGroupLeavesItTheOnlySelectedMember) {
+    // "selected" written before "group", a selected option moved into a group, a selected option
+    // added to a window: each used to leave two selected members in one group.
+    Open(LR"(<Window size="300,40"><HorizontalLayout name="row">
+        <Option name="a1" width="30" group="a" selected="true"/>
+        <Option name="a2" width="30" selected="true" group="a"/>
+        <Option name="b1" width="30" group="b" selected="true"/>
+        <Option name="c1" width="30" group="c" selected="true"/>
+        <CheckBox name="c2" width="30" group="c"/>
+        <Control/></HorizontalLayout></Window>)");
+    auto option = [&](const wchar_t* name) { return static_cast<COptionUI*>(Find(name)); };
+    auto selected = [&](std::initializer_list<const wchar_t*> names) {
+        std::wstring out;
+        for (const wchar_t* n : names)
+            if (option(n) != nullptr && option(n)->IsSelected()) out += n;
+        return out;
+    };
+    EXPECT_EQ(selected({L"a1", L"a2"}), L"a2")
+        << "the later selection wins, as it does with the words swapped";
+
+    option(L"b1")->SetGroup(L"a");
+    EXPECT_EQ(selected({L"a1", L"a2", L"b1"}), L"b1");
+
+    auto* added = new COptionUI;
+    added->SetName(L"n1");
+    added->SetGroup(L"c");
+    added->Selected(true, false);
+    ASSERT_TRUE(static_cast<CContainerUI*>(Find(L"row"))->Add(added));
+    EXPECT_EQ(selected({L"c1", L"c2", L"n1"}), L"n1");
+    // A check box checked in the group still deselects the rest.
+    static_cast<CCheckBoxUI*>(Find(L"c2"))->SetCheck(true);
+    EXPECT_EQ(selected({L"c1", L"c2", L"n1"}), L"c2");
+
+    // Joining again, or an unselected newcomer, changes nobody.
+    option(L"b1")->SetGroup(L"a");
+    option(L"a1")->SetGroup(L"c");
+    EXPECT_EQ(selected({L"a1", L"b1", L"c2"}), L"b1c2");
+}
+
 TEST_F(ControlsTest, DisablingAnOptionKeepsItsSelection) {
     Open(LR"(<Window size="200,40"><HorizontalLayout>
         <Option name="o" width="50" selected="true"/><Control/></HorizontalLayout></Window>)");

@@ -131,3 +131,33 @@ TEST_F(ControlsTest, HostileLabelValuesDrawNothingWrongAndDoNotCrash) {
     Repaint();
     SUCCEED();
 }
+
+TEST_F(ControlsTest, AWrappedAutoSizeLabelMeasuresANewTextInTheWholeRoom) {
+    // The size measured for the old text used to bound the new one: a wrapped auto-width label
+    // stayed as narrow as its first text (one character per line), an auto-height one never grew.
+    Open(LR"(<Window size="300,200"><VerticalLayout><HorizontalLayout height="100">
+        <Label name="w" autocalcwidth="true" wordbreak="true" text="x"/><Control/></HorizontalLayout>
+        <Label name="h" autocalcheight="true" wordbreak="true" text="x"/><Control/></VerticalLayout></Window>)");
+    const UINT style = DT_WORDBREAK | DT_EDITCONTROL | DT_CALCRECT;
+    auto measure = [&](const wchar_t* text, int width) {
+        RECT rc = {0, 0, width, 9999};
+        CRenderEngine::DrawText(PM().GetPaintDC(), &PM(), rc, text, 0xFF000000, -1, style);
+        return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+    };
+    const wchar_t* shortText = L"a b c d e f g";
+    std::wstring longText;
+    for (int i = 0; i < 6; i++)
+        longText += L"a rather long caption ";
+    Find(L"w")->SetText(shortText);
+    Find(L"h")->SetText(longText.c_str());
+    frametest::Pump();
+    EXPECT_EQ(Find(L"w")->GetWidth(), measure(shortText, 300).cx);
+    EXPECT_EQ(Find(L"h")->GetHeight(), measure(longText.c_str(), 300).cy);
+    EXPECT_GT(Find(L"h")->GetHeight(), measure(L"x", 300).cy);
+    // And back to a short text: they shrink again.
+    Find(L"w")->SetText(L"x");
+    Find(L"h")->SetText(L"x");
+    frametest::Pump();
+    EXPECT_EQ(Find(L"w")->GetWidth(), measure(L"x", 300).cx);
+    EXPECT_EQ(Find(L"h")->GetHeight(), measure(L"x", 300).cy);
+}

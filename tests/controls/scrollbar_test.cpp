@@ -4,6 +4,9 @@
 #include "ui/controls/UIScrollBar.h"
 #include "ui/controls/UIVerticalLayout.h"
 
+#include <climits>
+#include <functional>
+
 using namespace controlstest;
 using frametest::TestFrame;
 
@@ -205,4 +208,97 @@ TEST(ScrollBarValues, RangesPositionsAndHostileAttributes) {
     box.EndRight();
     EXPECT_EQ(box.GetScrollPos().cy, 0);
     box.SetPos(RECT{0, 0, 100, 100});
+}
+
+TEST_F(ControlsTest, AStyleCannotTurnAContainersBarToTheOtherAxis) {
+    // "hor" in a bar style would leave the vertical bar zero pixels wide, scrolling sideways.
+    Open(LR"(<Window size="120,100"><HorizontalLayout bkcolor="#FFFFFFFF">
+        <VerticalLayout name="list" width="100" vscrollbar="true" scrollstepsize="10"
+            vscrollbarstyle="hor=&quot;true&quot;" hscrollbarstyle="hor=&quot;false&quot;">
+          <Control height="40"/><Control height="40"/><Control height="40"/><Control height="40"/>
+          <Control height="40"/>
+        </VerticalLayout><Control/></HorizontalLayout></Window>)");
+    auto* list = static_cast<CContainerUI*>(Find(L"list"));
+    CScrollBarUI* bar = list->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(list->GetHorizontalScrollBar(), nullptr);
+    EXPECT_FALSE(bar->IsHorizontal());
+    EXPECT_TRUE(list->GetHorizontalScrollBar()->IsHorizontal());
+    EXPECT_EQ(bar->GetPos().right - bar->GetPos().left, CScrollBarUI::kDefaultSize);
+    // Its down arrow scrolls the column.
+    Press(92, 95);
+    Release(92, 95);
+    EXPECT_EQ(list->GetScrollPos().cy, 10);
+    EXPECT_EQ(list->GetScrollPos().cx, 0);
+    // A bar of its own still takes the attribute.
+    CScrollBarUI loose;
+    loose.SetAttribute(L"hor", L"true");
+    EXPECT_TRUE(loose.IsHorizontal());
+}
+
+TEST_F(ControlsTest, ABarOfItsOwnGivesItsRoomBackAndStopsStepping) {
+    // Hiding a bar that stands in a layout used to leave its room empty, and a bar hidden or
+    // disabled while its arrow was held kept stepping, sending "scroll", until the release.
+    Open(LR"(<Window size="200,100"><HorizontalLayout name="row">
+        <ScrollBar name="s" range="1000" linesize="5"/><Control name="c"/></HorizontalLayout></Window>)");
+    auto* s = static_cast<CScrollBarUI*>(Find(L"s"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Find(L"c")->GetPos().left, CScrollBarUI::kDefaultSize);
+    s->SetVisible(false);
+    frametest::Pump();
+    EXPECT_EQ(Find(L"c")->GetPos().left, 0);
+    s->SetVisible(true);
+    frametest::Pump();
+    EXPECT_EQ(Find(L"c")->GetPos().left, CScrollBarUI::kDefaultSize);
+
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } cases[] = {
+        {"hidden", [&](bool on) { s->SetVisible(on); }},
+        {"disabled", [&](bool on) { s->SetEnabled(on); }},
+    };
+    for (const auto& c : cases) {
+        s->SetScrollPos(0);
+        frametest::Pump();
+        Press(8, 95); // the down arrow
+        c.set(false);
+        const int held = s->GetScrollPos();
+        frametest::Pump(200);
+        EXPECT_EQ(s->GetScrollPos(), held) << c.what;
+        Release(8, 95);
+        c.set(true);
+        frametest::Pump(100);
+        EXPECT_EQ(s->GetScrollPos(), held) << c.what;
+        // Usable again afterwards.
+        Press(8, 95);
+        Release(8, 95);
+        EXPECT_EQ(s->GetScrollPos(), held + 5) << c.what;
+    }
+}
+
+TEST_F(ControlsTest, HugeStepsAndSizesStayHugeAboveOneHundredPercent) {
+    // Scaling a value past the int range gave -1: at 150 % a step size of 2147483647 scrolled
+    // one pixel backwards, and a width of 2147483647 became -1.
+    Open(LR"(<Window size="120,100"><HorizontalLayout>
+        <VerticalLayout name="list" width="100" vscrollbar="true" scrollstepsize="2147483647">
+          <Control height="40"/><Control height="40"/><Control height="40"/><Control height="40"/>
+        </VerticalLayout><Control name="wide" width="2147483647" height="2147483647"/></HorizontalLayout></Window>)");
+    PM().GetDPIObj()->SetScale(144);
+    PM().NeedUpdate();
+    frametest::Pump();
+    auto* list = static_cast<CContainerUI*>(Find(L"list"));
+    ASSERT_NE(list->GetVerticalScrollBar(), nullptr);
+    ASSERT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+    const int range = list->GetScrollRange().cy;
+    ASSERT_GT(range, 0);
+    EXPECT_EQ(list->GetScrollStepSize(), INT_MAX);
+    list->LineDown();
+    EXPECT_EQ(list->GetScrollPos().cy, range);
+    list->LineUp();
+    EXPECT_EQ(list->GetScrollPos().cy, 0);
+    EXPECT_EQ(Find(L"wide")->GetFixedWidth(), INT_MAX);
+    EXPECT_EQ(Find(L"wide")->GetFixedHeight(), INT_MAX);
+    EXPECT_EQ(list->GetFixedWidth(), 150);
+    EXPECT_EQ(Find(L"wide")->GetMinWidth(), 0);
 }

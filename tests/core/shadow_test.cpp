@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -259,6 +260,52 @@ TEST_F(ShadowTest, SizeZeroAndAMissingImageDrawNothing) {
         TearDown();
         SetUp();
     }
+    host::SetHeadlessDesktopColor(0xFF000000);
+}
+
+TEST_F(ShadowTest, SettingsThatLeaveNothingToDrawTakeTheOldShadowAway) {
+    // Size 0, an empty image, or a negative size larger than the window used to keep the image
+    // of the earlier settings on screen, even after the window shrank inside it.
+    host::SetHeadlessDesktopColor(0xFF102030);
+    TestFrame& f = Open(ShadowMarkup({5, 5, 122, 0, 0, 0xCCCCCC}));
+    HWND hwnd = f.GetHWND();
+    CShadowUI* shadow = PM().GetShadow();
+    // Points of the rim around the window as it was opened; the window only shrinks.
+    const RECT was = RectOf(hwnd);
+    auto rimIsGone = [&](const char* what) {
+        for (POINT pt : {POINT{was.left - 1, was.top + 10}, POINT{was.right, was.top + 10},
+                         POINT{was.left + 50, was.bottom}, POINT{was.left + 50, was.top - 2}})
+            EXPECT_EQ(host::ScreenPixel(pt.x, pt.y), 0xFF102030u) << what << " at " << pt.x << "," << pt.y;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"size 0", [&] { EXPECT_TRUE(shadow->SetSize(0)); }},
+        {"size -35", [&] { EXPECT_TRUE(shadow->SetSize(-35)); }},
+        {"empty image", [&] { EXPECT_TRUE(shadow->SetImage(L"")); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(host::ScreenPixel(was.left - 1, was.top + 10), 0xFF102030u) << c.what;
+        c.change();
+        Pump();
+        rimIsGone(c.what);
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 100, 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump();
+        rimIsGone(c.what);
+        // Back to a drawable shadow: it is the window's again.
+        TearDown();
+        SetUp();
+        host::SetHeadlessDesktopColor(0xFF102030);
+        Open(ShadowMarkup({5, 5, 122, 0, 0, 0xCCCCCC}));
+        hwnd = m_frame->GetHWND();
+        shadow = PM().GetShadow();
+    }
+    EXPECT_TRUE(shadow->SetSize(0));
+    Pump();
+    EXPECT_TRUE(shadow->SetSize(5));
+    Pump();
+    EXPECT_EQ(Snapshot(Shadow()).px, ReferenceShadow(hwnd, 5, 5, 122, 0, 0, 0xCCCCCC).px);
     host::SetHeadlessDesktopColor(0xFF000000);
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -140,4 +142,82 @@ TEST_F(SkinPreviewTest, BadArgumentsAndMissingPartsFailCleanly) {
     const Picture shot(Png("s.png"));
     EXPECT_EQ(shot.width, 300);
     EXPECT_EQ(shot.height, 150);
+}
+
+TEST_F(SkinPreviewTest, EveryBadArgumentIsNamedOnTheErrorOutput) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--size", "--size needs a value"},
+        {"--size 0x0", "'0x0'"},
+        {"--size 99999x99999", "'99999x99999'"},
+        {"--progress pro_Percent", "--progress wants <name>=<int>"},
+        {"--progress pro_Percent=", "after '='"},
+        {"--show", "--show needs a value"},
+        {"--hover ''", "--hover wants a control name"},
+        {"--out", "--out needs a value"},
+        {"--out ''", "--out wants a file name"},
+        {"--exit-after 0", "--exit-after"},
+        {"MainFrame.xml MsgWnd.xml", "unknown argument 'MsgWnd.xml'"},
+        // A language folder without language files used to be ignored without a word.
+        {"MsgWnd.xml --lang Lang/Klingon", "the language folder Lang\\Klingon has neither"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.args), 2) << c.args;
+        std::ifstream err(m_dir / "err.txt");
+        const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args << " printed:\n" << text;
+    }
+    EXPECT_EQ(Run("--out '" + Png("x.png") + "'", ""), 2);
+}
+
+TEST_F(SkinPreviewTest, DamagedSkinsAndLayoutsFailWithAReason) {
+    // A folder named like an archive used to end the tool by an uncaught exception; a layout that
+    // does not parse ended it through the window without a word.
+    std::filesystem::create_directories(m_dir / "folder.zip");
+    const std::string skin = (m_dir / "skin").string();
+    std::filesystem::create_directories(skin);
+    std::ofstream(m_dir / "skin" / "Bad.xml") << "not markup <<<";
+    std::ofstream(m_dir / "damaged.zip") << "PK\x03\x04 this is no archive";
+    struct Case {
+        std::string skin;
+        const char* layout;
+        const char* says;
+    };
+    const Case cases[] = {
+        {(m_dir / "folder.zip").string(), "MsgWnd.xml", "cannot read the skin"},
+        {(m_dir / "damaged.zip").string(), "MsgWnd.xml", "cannot read MsgWnd.xml"},
+        {skin, "Bad.xml", "cannot read Bad.xml: "},
+        {skin, "None.xml", "cannot read None.xml: "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(std::string(c.layout) + " --out '" + Png("x.png") + "'", c.skin), 1)
+            << c.skin << c.layout;
+        std::ifstream err(m_dir / "err.txt");
+        const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.layout << " printed:\n" << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Png("x.png")));
+    EXPECT_EQ(Run("MsgWnd.xml --out '" + (m_dir / "no" / "such" / "x.png").string() + "'"), 1);
+}
+
+TEST_F(SkinPreviewTest, HoverAndPressAimAtThePartOfAControlInsideTheWindow) {
+    // Controls that reach beyond the window, as far as the int range goes: the pointer goes to
+    // the visible part, and a control with none is reported, without arithmetic overflow.
+    const std::string skin = (m_dir / "skin").string();
+    std::filesystem::create_directories(skin);
+    std::ofstream(m_dir / "skin" / "F.xml")
+        << "<Window size=\"100,50\"><VerticalLayout>"
+           "<Button name=\"far\" float=\"true\" pos=\"2147483000,0,2147483647,20\"/>"
+           "<Button name=\"half\" float=\"true\" pos=\"60,0,300,50\" bkcolor=\"#FF0000FF\" "
+           "hotbkcolor=\"#FF00FF00\"/></VerticalLayout></Window>";
+    EXPECT_EQ(Run("F.xml --hover far --out '" + Png("x.png") + "'", skin), 2);
+    std::ifstream err(m_dir / "err.txt");
+    const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("far is not on screen"), std::string::npos) << text;
+    ASSERT_EQ(Run("F.xml --hover half --out '" + Png("h.png") + "'", skin), 0);
+    const Picture shot(Png("h.png"));
+    EXPECT_TRUE(Near(shot.At(80, 25), 0xFF00FF00u)) << std::hex << shot.At(80, 25);
 }

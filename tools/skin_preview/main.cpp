@@ -5,12 +5,16 @@
 #include "ui/controls/UIProgress.h"
 #include "ui/core/UIWindow.h"
 #include "ui/markup/UILanguage.h"
+#include "ui/markup/UIMarkup.h"
 #include "ui/markup/UISkinFile.h"
 #include "ui/platform/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -84,14 +88,21 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+// Says what is wrong with the command line; the caller adds the usage text.
+bool Bad(const std::string& what) {
+    std::fprintf(stderr, "skin_preview: %s\n", what.c_str());
+    return false;
+}
+
 bool ParseArgs(int argc, char** argv, Options& o) {
-    if (argc < 2) return false;
+    if (argc < 2) return Bad("no skin given");
     o.skin = argv[1];
+    if (o.skin.empty()) return Bad("the skin path is empty");
     bool layoutSeen = false;
     for (int i = 2; i < argc; i++) {
         const std::string arg = argv[i];
         auto value = [&](std::string& v) {
-            if (i + 1 >= argc) return false;
+            if (i + 1 >= argc) return Bad(arg + " needs a value");
             v = argv[++i];
             return true;
         };
@@ -101,9 +112,12 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         } else if (arg == "--log") {
             o.log = true;
         } else if (arg == "--exit-after") {
-            if (!value(v) || !ParseInt(v, o.exitAfter) || o.exitAfter <= 0) return false;
+            if (!value(v)) return false;
+            if (!ParseInt(v, o.exitAfter) || o.exitAfter <= 0)
+                return Bad("--exit-after wants milliseconds from 1 to 999999999, not '" + v + "'");
         } else if (arg == "--lang") {
             if (!value(v)) return false;
+            if (v.empty()) return Bad("--lang wants a language folder");
             o.lang = Widen(v);
             for (wchar_t& c : o.lang)
                 if (c == L'/') c = L'\\';
@@ -113,22 +127,27 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
                 !ParseInt(v.substr(x + 1), o.height) || o.width <= 0 || o.height <= 0 || o.width > 8192 ||
                 o.height > 8192)
-                return false;
+                return Bad("--size wants <w>x<h>, each from 1 to 8192, not '" + v + "'");
         } else if (arg == "--out") {
             if (!value(o.out)) return false;
+            if (o.out.empty()) return Bad("--out wants a file name");
         } else if (arg == "--progress") {
             if (!value(v)) return false;
             const size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) return false;
+            if (eq == std::string::npos || eq == 0)
+                return Bad("--progress wants <name>=<int>, not '" + v + "'");
             Step s{Step::Progress, Widen(v.substr(0, eq))};
             std::string number = v.substr(eq + 1);
             bool negative = !number.empty() && number[0] == '-';
-            if (!ParseInt(negative ? number.substr(1) : number, s.value)) return false;
+            if (!ParseInt(negative ? number.substr(1) : number, s.value))
+                return Bad("--progress wants a whole number of at most 9 digits after '=', not '" + number +
+                           "'");
             if (negative) s.value = -s.value;
             o.steps.push_back(s);
         } else if (arg == "--show" || arg == "--hide" || arg == "--select" || arg == "--disable" ||
                    arg == "--hover" || arg == "--press") {
-            if (!value(v) || v.empty()) return false;
+            if (!value(v)) return false;
+            if (v.empty()) return Bad(arg + " wants a control name");
             const Step::Kind kind = arg == "--show"      ? Step::Show
                                     : arg == "--hide"    ? Step::Hide
                                     : arg == "--select"  ? Step::Select
@@ -140,8 +159,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.layout = Widen(arg);
             layoutSeen = true;
         } else {
-            std::fprintf(stderr, "skin_preview: unknown argument %s\n", arg.c_str());
-            return false;
+            return Bad("unknown argument '" + arg + "'");
         }
     }
     return true;
@@ -196,9 +214,17 @@ bool SetUpSkin(const std::string& skin) {
                                          skin.compare(skin.size() - 4, 4, ".ZIP") == 0);
     if (zip) {
         static std::vector<char> archive;
+        // A folder named like an archive opens as a stream but fails on the first read, which
+        // the stream reports by throwing.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(skin, ec)) return false;
         std::ifstream in(skin, std::ios::binary);
         if (!in) return false;
-        archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        try {
+            archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            return false;
+        }
         if (archive.empty() || archive.size() > 0x7FFFFFFF) return false;
         CPaintManagerUI::SetResourceType(ResZipResource);
         CPaintManagerUI::SetResourcePath(L"");
@@ -251,14 +277,23 @@ bool ApplyStep(PreviewWindow& window, const Step& step) {
     case Step::Press: {
         // Lay out first, so the control has its place.
         Pump();
-        const RECT rc = control->GetPos();
-        if (rc.right <= rc.left || rc.bottom <= rc.top || !control->IsVisible()) {
+        // Only the part inside the window can be pointed at; its centre is computed wide, as a
+        // control may lie far outside the int range around the window.
+        RECT client = {};
+        ::GetClientRect(window.GetHWND(), &client);
+        const RECT pos = control->GetPos();
+        const long long left = std::max<long long>(pos.left, client.left);
+        const long long top = std::max<long long>(pos.top, client.top);
+        const long long right = std::min<long long>(pos.right, client.right);
+        const long long bottom = std::min<long long>(pos.bottom, client.bottom);
+        if (right <= left || bottom <= top || !control->IsVisible()) {
             std::fprintf(stderr, "skin_preview: %s is not on screen\n", Narrow(step.name.c_str()).c_str());
             return false;
         }
         RECT frame = {};
         ::GetWindowRect(window.GetHWND(), &frame);
-        host::InjectMouseMove(frame.left + (rc.left + rc.right) / 2, frame.top + (rc.top + rc.bottom) / 2);
+        host::InjectMouseMove(static_cast<int>(frame.left + (left + right) / 2),
+                              static_cast<int>(frame.top + (top + bottom) / 2));
         if (step.kind == Step::Press) host::InjectMouseButton(1, true);
         break;
     }
@@ -298,15 +333,32 @@ int main(int argc, char** argv) {
         return 1;
     }
     {
-        SkinFileData data;
-        CUIString error;
-        if (!ReadSkinFile(options.layout.c_str(), data, error)) {
+        // The window ends the process without a word when its layout does not parse: say why first.
+        CXmlDocumentUI layout;
+        if (!layout.load_file(options.layout.c_str())) {
             std::fprintf(stderr, "skin_preview: cannot read %s: %s\n", Narrow(options.layout.c_str()).c_str(),
-                         Narrow(error).c_str());
+                         Narrow(layout.GetError()).c_str());
             return 1;
         }
     }
     if (!options.lang.empty()) {
+        // A folder without language files would silently show the layout's own texts.
+        std::wstring folder = options.lang;
+        if (folder.back() != L'\\') folder += L'\\';
+        std::wstring package = options.layout;
+        const size_t dot = package.rfind(L'.');
+        if (dot != std::wstring::npos) package.erase(dot);
+        package += L".lng";
+        auto readable = [](const std::wstring& name) {
+            SkinFileData data;
+            CUIString error;
+            return ReadSkinFile(name.c_str(), data, error);
+        };
+        if (!readable(folder + L"StringTable.lng") && !readable(folder + package)) {
+            std::fprintf(stderr, "skin_preview: the language folder %s has neither StringTable.lng nor %s\n",
+                         Narrow(options.lang.c_str()).c_str(), Narrow(package.c_str()).c_str());
+            return 2;
+        }
         std::wstring name = options.lang;
         const size_t slash = name.find_last_of(L'\\');
         if (slash != std::wstring::npos) name = name.substr(slash + 1);

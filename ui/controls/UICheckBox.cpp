@@ -66,22 +66,8 @@ void CCheckBoxUI::Selected(bool bSelected, bool bSendNotify) {
     if (m_bSelected == bSelected) return;
     StoreSelected(bSelected);
     if (m_pManager != nullptr) {
-        if (!m_sGroupName.IsEmpty() && bSelected) {
-            CStdPtrArray members;
-            if (CStdPtrArray* group = m_pManager->GetOptionGroup(m_sGroupName)) {
-                for (int i = 0; i < group->GetSize(); i++)
-                    members.Add(group->GetAt(i));
-            }
-            for (int i = 0; i < members.GetSize(); i++) {
-                auto* pMember = static_cast<CControlUI*>(members.GetAt(i));
-                if (pMember == this) continue;
-                CStdPtrArray* group = m_pManager->GetOptionGroup(m_sGroupName);
-                if (group == nullptr || group->Find(pMember) < 0) continue;
-                // Every registered member is an option (only options register themselves).
-                auto* pOption = static_cast<COptionUI*>(pMember->GetInterface(L"Option"));
-                if (pOption != nullptr) pOption->Selected(false, true);
-            }
-        }
+        // Check boxes do not switch the panes of the members they deselect.
+        if (!m_sGroupName.IsEmpty() && bSelected) DeselectOthers(false);
         if (bSendNotify) m_pManager->SendNotify(this, UI_MSGTYPE_SELECTCHANGED, IsSelected() ? 1 : 0, 0);
     }
     Invalidate();

@@ -328,7 +328,13 @@ int CControlUI::GetY() const {
 
 int CControlUI::ScaleValue(int value) const {
     if (m_pManager == nullptr) return value;
-    return m_pManager->GetDPIObj()->Scale(value);
+    // Rounded like the DPI object's Scale, which answers -1 when the result leaves the int range
+    // (a huge markup width or step would turn into -1): the result saturates instead.
+    const long long product = static_cast<long long>(value) * m_pManager->GetDPIObj()->GetScale();
+    const long long scaled = product >= 0 ? (product + 50) / 100 : -((-product + 50) / 100);
+    if (scaled > INT_MAX) return INT_MAX;
+    if (scaled < INT_MIN) return INT_MIN;
+    return static_cast<int>(scaled);
 }
 
 RECT CControlUI::ScaleRect(RECT rc) const {

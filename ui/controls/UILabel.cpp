@@ -48,7 +48,13 @@ UINT CLabelUI::GetControlFlags() const {
 
 void CLabelUI::SetText(LPCTSTR pstrText) {
     CControlUI::SetText(pstrText);
-    if (IsAutoCalcWidth()) NeedParentUpdate();
+    if (!m_bAutoCalcWidth && !m_bAutoCalcHeight) return;
+    // The size measured for the old text must not bound the new one: a layout gives a control no
+    // more room than its fixed size, so wrapped text was measured in the old text's width, and
+    // a wrapped label with an automatic height never grew.
+    if (m_bAutoCalcWidth) m_cxyFixed.cx = 0;
+    if (m_bAutoCalcHeight) m_cxyFixed.cy = 0;
+    NeedParentUpdate();
 }
 
 void CLabelUI::DoEvent(TEventUI& event) {

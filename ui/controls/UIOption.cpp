@@ -35,8 +35,36 @@ void COptionUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool 
     if (!m_sGroupName.IsEmpty() && m_pManager != nullptr && m_pManager != pManager)
         m_pManager->RemoveOptionGroup(m_sGroupName, this);
     CButtonUI::SetManager(pManager, pParent, bInit);
-    if (bInit && !m_sGroupName.IsEmpty() && m_pManager != nullptr)
-        m_pManager->AddOptionGroup(m_sGroupName, this);
+    if (bInit) JoinGroup();
+}
+
+void COptionUI::JoinGroup() {
+    if (m_sGroupName.IsEmpty() || m_pManager == nullptr) return;
+    if (!m_pManager->AddOptionGroup(m_sGroupName, this)) return; // a member already
+    // Selected before it had this group ("selected" written before "group", or a regrouped
+    // option): it is the group's newest selection, so a group never shows two.
+    if (IsSelected()) DeselectOthers(true);
+}
+
+void COptionUI::DeselectOthers(bool bSwitchPanes) {
+    if (m_pManager == nullptr || m_sGroupName.IsEmpty()) return;
+    // Copy the group first: a deselected member's handler may change the registry.
+    CStdPtrArray members;
+    if (CStdPtrArray* group = m_pManager->GetOptionGroup(m_sGroupName)) {
+        for (int i = 0; i < group->GetSize(); i++)
+            members.Add(group->GetAt(i));
+    }
+    for (int i = 0; i < members.GetSize(); i++) {
+        CControlUI* pMember = static_cast<CControlUI*>(members.GetAt(i));
+        if (pMember == this) continue;
+        // Still registered? A handler may have removed it meanwhile.
+        CStdPtrArray* group = m_pManager->GetOptionGroup(m_sGroupName);
+        if (group == nullptr || group->Find(pMember) < 0) continue;
+        auto* pOption = static_cast<COptionUI*>(pMember->GetInterface(L"Option"));
+        if (pOption == nullptr) continue;
+        pOption->Selected(false, true);
+        if (bSwitchPanes) pOption->SwitchPaneVisible();
+    }
 }
 
 LPCTSTR COptionUI::GetGroup() const {
@@ -53,7 +81,7 @@ void COptionUI::SetGroup(LPCTSTR pStrGroupName) {
     m_sGroupName = pStrGroupName;
     if (m_pManager != nullptr) {
         if (!m_sGroupName.IsEmpty())
-            m_pManager->AddOptionGroup(m_sGroupName, this);
+            JoinGroup();
         else
             m_pManager->RemoveOptionGroup(m_sGroupName, this);
     }
@@ -84,23 +112,7 @@ void COptionUI::Selected(bool bSelected, bool bSendNotify) {
                 Invalidate();
                 return;
             }
-            // Copy the group first: a deselected member's handler may change the registry.
-            CStdPtrArray members;
-            if (CStdPtrArray* group = m_pManager->GetOptionGroup(m_sGroupName)) {
-                for (int i = 0; i < group->GetSize(); i++)
-                    members.Add(group->GetAt(i));
-            }
-            for (int i = 0; i < members.GetSize(); i++) {
-                CControlUI* pMember = static_cast<CControlUI*>(members.GetAt(i));
-                if (pMember == this) continue;
-                // Still registered? A handler may have removed it meanwhile.
-                CStdPtrArray* group = m_pManager->GetOptionGroup(m_sGroupName);
-                if (group == nullptr || group->Find(pMember) < 0) continue;
-                auto* pOption = static_cast<COptionUI*>(pMember->GetInterface(L"Option"));
-                if (pOption == nullptr) continue;
-                pOption->Selected(false, true);
-                pOption->SwitchPaneVisible();
-            }
+            DeselectOthers(true);
         }
         if (bSendNotify) m_pManager->SendNotify(this, UI_MSGTYPE_SELECTCHANGED, 0, 0);
     }

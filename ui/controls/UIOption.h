@@ -53,6 +53,10 @@ public:
 protected:
     // The selected flag and the state bit together, without any notification.
     void StoreSelected(bool bSelected);
+    // Registers the option in its group; a selected newcomer deselects the members it finds.
+    void JoinGroup();
+    // Deselects every other registered member of the group (they are not notified).
+    void DeselectOthers(bool bSwitchPanes);
 
     bool m_bSelected;
     CUIString m_sGroupName;

@@ -82,6 +82,12 @@ void CScrollBarUI::SetOwner(CContainerUI* pOwner) {
 
 void CScrollBarUI::SetVisible(bool bVisible) {
     if (m_bVisible == bVisible) return;
+    if (!bVisible) StopHolding();
+    // A bar of its own is laid out by its parent like any control: hiding it gives its room back.
+    if (m_pOwner == nullptr) {
+        CControlUI::SetVisible(bVisible);
+        return;
+    }
     const bool wasVisible = IsVisible();
     m_bVisible = bVisible;
     if (m_bFocused) m_bFocused = false;
@@ -93,7 +99,19 @@ void CScrollBarUI::SetEnabled(bool bEnable) {
     CControlUI::SetEnabled(bEnable);
     if (!IsEnabled()) {
         m_uButton1State = m_uButton2State = m_uThumbState = 0;
-        m_nTrackHeld = 0;
+        StopHolding();
+    }
+}
+
+void CScrollBarUI::StopHolding() {
+    // A held arrow or track must not go on stepping a bar that is gone from view or disabled.
+    m_uButton1State &= ~(kPushed | kCaptured);
+    m_uButton2State &= ~(kPushed | kCaptured);
+    m_uThumbState &= ~(kPushed | kCaptured);
+    m_nTrackHeld = 0;
+    if (m_bTimerRunning) {
+        KillTimer(kRepeatTimer);
+        m_bTimerRunning = false;
     }
 }
 
@@ -357,14 +375,7 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
         return;
     }
     case UIEVENT_BUTTONUP:
-        m_uButton1State &= ~(kPushed | kCaptured);
-        m_uButton2State &= ~(kPushed | kCaptured);
-        m_uThumbState &= ~(kPushed | kCaptured);
-        m_nTrackHeld = 0;
-        if (m_bTimerRunning) {
-            KillTimer(kRepeatTimer);
-            m_bTimerRunning = false;
-        }
+        StopHolding();
         Invalidate();
         return;
     case UIEVENT_MOUSEMOVE: {
@@ -433,9 +444,11 @@ void CScrollBarUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
             }
         }
     }
-    if (EqualsNoCase(pstrName, L"hor"))
-        SetHorizontal(uiattr::ReadBool(pstrValue));
-    else if (EqualsNoCase(pstrName, L"linesize"))
+    if (EqualsNoCase(pstrName, L"hor")) {
+        // A container's bar has the orientation of its side: a style that turned the vertical
+        // bar horizontal would leave it zero pixels wide and scrolling the wrong axis.
+        if (m_pOwner == nullptr) SetHorizontal(uiattr::ReadBool(pstrValue));
+    } else if (EqualsNoCase(pstrName, L"linesize"))
         SetLineSize(uiattr::ReadInt(pstrValue));
     else if (EqualsNoCase(pstrName, L"range"))
         SetScrollRange(uiattr::ReadInt(pstrValue));

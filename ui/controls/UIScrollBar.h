@@ -62,6 +62,8 @@ protected:
     void PageStep(bool bForward);
     // The action of the part the pointer holds, repeated while it stays held.
     void RepeatHeldAction();
+    // Lets go of a held arrow, track or thumb and stops the repeat.
+    void StopHolding();
     int TrackLength() const;
     int ThumbLength() const;
     void PaintPart(HDC hDC, Part part, const RECT& rc, UINT uState, DWORD dwPlain);

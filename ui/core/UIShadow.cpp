@@ -5,6 +5,7 @@
 #include "ui/render/UIRender.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -271,13 +272,21 @@ void CShadowUI::Update(HWND hParent) {
     if (!m_bIsShowShadow || !(m_Status & SS_VISABLE) || m_hWnd == nullptr) return;
     RECT p;
     if (!::GetWindowRect(hParent, &p)) return;
-    if (m_bIsImageMode ? m_sShadowImage.IsEmpty() : m_nSize == 0) return;
     // Nobody sees the shadow without composition; it is computed when composition returns.
     if (!CompositionEnabled()) return;
 
-    const int nShadWndWid = (p.right - p.left) + m_nSize * 2;
-    const int nShadWndHei = (p.bottom - p.top) + m_nSize * 2;
-    if (nShadWndWid <= 0 || nShadWndHei <= 0) return;
+    const long long nWidth = static_cast<long long>(p.right) - p.left + m_nSize * 2;
+    const long long nHeight = static_cast<long long>(p.bottom) - p.top + m_nSize * 2;
+    if ((m_bIsImageMode ? m_sShadowImage.IsEmpty() : m_nSize == 0) || nWidth <= 0 || nHeight <= 0 ||
+        nWidth > INT_MAX || nHeight > INT_MAX) {
+        // Nothing to draw now. The image of earlier settings or of a larger window must not stay
+        // around the window: the shadow window gives up its area until there is a shadow again.
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        return;
+    }
+    const int nShadWndWid = static_cast<int>(nWidth);
+    const int nShadWndHei = static_cast<int>(nHeight);
 
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
