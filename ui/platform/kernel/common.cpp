@@ -337,7 +337,39 @@ std::string resolvedPrefix(const std::string& prefix) {
 }
 } // namespace
 
+DosDevice dosDeviceOf(const std::wstring& name) {
+    // The name counts without its extension and the blanks before it: "con .txt" is CON too.
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    const std::wstring upper = upperCase(base);
+    if (upper == L"NUL") return DosDevice::Nul;
+    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX") return DosDevice::Other;
+    if (upper.size() == 4 && (upper.rfind(L"COM", 0) == 0 || upper.rfind(L"LPT", 0) == 0)) {
+        const wchar_t digit = upper[3];
+        if ((digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
+            digit == L'\u00b3')
+            return DosDevice::Other;
+    }
+    // The console's own names are devices only as written, without an extension.
+    const std::wstring whole = upperCase(name);
+    if (whole == L"CONIN$" || whole == L"CONOUT$") return DosDevice::Other;
+    return DosDevice::None;
+}
+
 bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
+    DosDevice device = DosDevice::None;
+    if (!mapPath(windowsPath, hostPath, &device)) return false;
+    if (device != DosDevice::None) {
+        // A device is no file: nothing may be created, read or removed under its name.
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+bool mapPath(const wchar_t* windowsPath, std::string& hostPath, DosDevice* device) {
+    *device = DosDevice::None;
     if (!windowsPath || !*windowsPath) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
@@ -345,7 +377,22 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
     std::wstring path(windowsPath);
     for (auto& c : path)
         if (c == L'/') c = L'\\';
-    if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        // The long-path form names a drive ("\\?\C:\x"); anything else there is a network name
+        // or a name in the system's object space, none of which has a host form.
+        path.erase(0, 4);
+        const bool drive = path.size() >= 2 && path[1] == L':' && isDriveLetter(path[0]) &&
+                           (path.size() == 2 || path[2] == L'\\');
+        if (!drive) {
+            if (path.empty() || (path.size() >= 2 && path[1] == L':'))
+                SetLastError(ERROR_INVALID_NAME);
+            else if (equalsNoCase(path.substr(0, 4), L"UNC\\"))
+                SetLastError(ERROR_BAD_PATHNAME);
+            else
+                SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+    }
     if (path.rfind(L"\\\\", 0) == 0) { // network names have no host form
         SetLastError(ERROR_BAD_PATHNAME);
         return false;
@@ -390,6 +437,19 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
             }
         }
         parts.push_back(part);
+    }
+    // A device name in any folder means the device, never a file of that name; as a folder it
+    // cannot exist, so nothing can be reached below it.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        DosDevice kind = dosDeviceOf(parts[i]);
+        if (kind == DosDevice::None) continue;
+        if (i + 1 < parts.size()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        *device = kind;
+        hostPath.clear();
+        return true;
     }
 
     // Existing names are matched exactly first, then without case; the rest stays as written.

@@ -86,6 +86,13 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
         return nullptr;
     }
     std::string host;
+    DosDevice device = DosDevice::None;
+    if (filename && mapPath(filename, host, &device) && device != DosDevice::None) {
+        // NUL is the null device; the other devices do not exist here.
+        if (device == DosDevice::Nul) return fopen("/dev/null", hostModeText.c_str());
+        errno = ENOENT;
+        return nullptr;
+    }
     if (!mapForRuntime(filename, host)) return nullptr;
     // Windows opens no folder as a stream, not even for reading.
     if (isFolder(host)) {
