@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cwchar>
+#include <iterator>
 #include <thread>
 
 using namespace wintest;
@@ -57,6 +58,42 @@ TEST_F(WindowTest, PostThreadMessageToNoSuchThreadFails) {
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE));
     EXPECT_EQ(msg.lParam, 2);
+}
+
+TEST_F(WindowTest, ClipboardLeftOpenByAnEndedThreadIsClosed) {
+    HANDLE staleBlock = nullptr;
+    std::thread opener([&] {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        ASSERT_TRUE(EmptyClipboard());
+        const wchar_t text[] = L"left behind";
+        staleBlock = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+        ASSERT_NE(staleBlock, nullptr);
+        wmemcpy(static_cast<wchar_t*>(GlobalLock(staleBlock)), text, std::size(text));
+        GlobalUnlock(staleBlock);
+        ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, staleBlock), staleBlock);
+        // Ends without CloseClipboard.
+    });
+    opener.join();
+
+    EXPECT_EQ(GetOpenClipboardWindow(), nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    // What the thread put there stays readable, as on Windows.
+    HANDLE h = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(h)), L"left behind");
+    GlobalUnlock(h);
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
+
+    // Another thread can open it as well.
+    std::thread other([] {
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(CloseClipboard());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
+        EXPECT_TRUE(OpenClipboard(nullptr));
+        EXPECT_TRUE(CloseClipboard());
+    });
+    other.join();
 }
 
 } // namespace

@@ -235,6 +235,9 @@ void checkHover(ThreadQueue* q);
 int hoverTimeout(ThreadQueue* q);
 void forgetWindowInput(HWND hwnd);
 
+// The clipboard: called when a thread with a queue ends.
+void clipboardThreadEnded(DWORD thread);
+
 // Painting.
 void invalidateInternal(Window* w, const RECT* rect, bool erase);
 void presentWindow(Window* w, const RECT* dirty);
