@@ -12,6 +12,10 @@ namespace uiplatform::wm {
 
 namespace {
 
+// No icon is larger: a side beyond this is a mistake or an attack, and its pixels would take
+// gigabytes.
+constexpr int kMaxIconSide = 1024;
+
 HandleTable<IconObject>& iconTable() {
     static auto* table = new HandleTable<IconObject>(kIconHandleTag); // windows may outlive statics
     return *table;
@@ -34,6 +38,12 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
 bool decodePng(const unsigned char* data, size_t size, IconObject& icon) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (size < 8 || memcmp(data, sig, 8) != 0) return false;
+    // The header tells the size before anything is decoded: a small file may claim a huge image.
+    if (size < 24 || memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [](const unsigned char* p) {
+        return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    if (be32(data + 16) > kMaxIconSide || be32(data + 20) > kMaxIconSide) return false;
     Reader r{data, size};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -72,7 +82,8 @@ bool decodeBmpIcon(const unsigned char* data, size_t size, IconObject& icon) {
     int32_t w = static_cast<int32_t>(Le32(data + 4)), h2 = static_cast<int32_t>(Le32(data + 8));
     uint16_t bpp = Le16(data + 14);
     uint32_t headerSize = Le32(data);
-    if (w <= 0 || w > 1024 || h2 <= 0 || h2 > 2048 || bpp != 32 || Le32(data + 16) != 0) return false;
+    if (w <= 0 || w > kMaxIconSide || h2 <= 0 || h2 > 2 * kMaxIconSide || bpp != 32 || Le32(data + 16) != 0)
+        return false;
     int h = h2 / 2;
     size_t need = headerSize + static_cast<size_t>(w) * h * 4;
     if (size < need) return false;
@@ -258,6 +269,10 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
     }
     if (cx < 0 || cy < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (cx > kMaxIconSide || cy > kMaxIconSide) { // no such image can be made
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     int wantW = cx ? cx : GetSystemMetrics(SM_CXICON), wantH = cy ? cy : GetSystemMetrics(SM_CYICON);
