@@ -96,4 +96,52 @@ TEST_F(WindowTest, ClipboardLeftOpenByAnEndedThreadIsClosed) {
     other.join();
 }
 
+TEST_F(WindowTest, WindowsOfAnEndedThreadGoWithIt) {
+    // A class of its own: the recording class logs into one list without a lock.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"EndingThreadWindow";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND mine = Make(300, 300, 50, 50, WS_POPUP | WS_VISIBLE);
+    HWND top = nullptr, child = nullptr, inMine = nullptr;
+    std::atomic<bool> ended{false};
+    std::thread t([&] {
+        top = CreateWindowExW(0, L"EndingThreadWindow", L"", WS_POPUP, 10, 10, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+        ShowWindow(top, SW_SHOWNOACTIVATE);
+        child = CreateWindowExW(0, L"EndingThreadWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
+                                nullptr, nullptr, nullptr);
+        // A child of another thread's window belongs to the thread that made it.
+        inMine = CreateWindowExW(0, L"EndingThreadWindow", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, mine,
+                                 nullptr, nullptr, nullptr);
+        SetTimer(top, 1, 10, nullptr);
+        SetCapture(top);
+        ended = true; // and ends without DestroyWindow
+    });
+    // This thread answers what the other one sends it (its child's WM_PARENTNOTIFY) meanwhile.
+    while (!ended)
+        uiplatform::host::RunFor(5);
+    t.join();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(inMine, nullptr);
+
+    for (HWND h : {top, child, inMine}) {
+        EXPECT_FALSE(IsWindow(h));
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(PostMessageW(h, WM_APP, 0, 0));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetWindow(mine, GW_CHILD), nullptr);
+    EXPECT_NE(WindowFromPoint(POINT{20, 20}), top);
+    EXPECT_EQ(WindowFromPoint(POINT{301, 301}), mine);
+    // No window keeps the class.
+    EXPECT_TRUE(UnregisterClassW(L"EndingThreadWindow", nullptr));
+    uiplatform::host::RunUntilIdle();
+    EXPECT_TRUE(IsWindow(mine));
+    DestroyWindow(mine);
+}
+
 } // namespace

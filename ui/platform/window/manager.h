@@ -235,8 +235,9 @@ void checkHover(ThreadQueue* q);
 int hoverTimeout(ThreadQueue* q);
 void forgetWindowInput(HWND hwnd);
 
-// The clipboard: called when a thread with a queue ends.
+// Called when a thread with a queue ends, with the lock held.
 void clipboardThreadEnded(DWORD thread);
+void freeWindowsOfEndedThread(DWORD thread);
 
 // Painting.
 void invalidateInternal(Window* w, const RECT* rect, bool erase);
