@@ -644,8 +644,19 @@ static LONG_PTR setLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
-        old = reinterpret_cast<LONG_PTR>(w->owner);
-        w->owner = topLevelOf(reinterpret_cast<HWND>(value));
+        {
+            // An owner that this window already owns, directly or not, would make a loop that every
+            // walk up the owner chain (GA_ROOTOWNER, activation) follows forever.
+            HWND newOwner = topLevelOf(reinterpret_cast<HWND>(value));
+            for (Window* o = findWindow(newOwner); o; o = findWindow(o->owner)) {
+                if (o == w) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return 0;
+                }
+            }
+            old = reinterpret_cast<LONG_PTR>(w->owner);
+            w->owner = newOwner;
+        }
         if (w->surface && manager().backend) {
             Window* o = findWindow(w->owner);
             manager().backend->setTransientFor(w->surface, o ? o->surface : 0);
