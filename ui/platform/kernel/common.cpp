@@ -493,8 +493,16 @@ std::wstring windowsPathOf(const std::string& hostPath) {
 // ---- whole files ----
 
 bool readWholeFile(const std::string& hostPath, std::string& bytes) {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe would block the open until a writer came.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    // Only a regular file has an end: a device (Z:\dev\zero) or a pipe would be read forever.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return false;
+    }
     bytes.clear();
     char buf[65536];
     for (;;) {
@@ -514,6 +522,10 @@ bool readWholeFile(const std::string& hostPath, std::string& bytes) {
 }
 
 DWORD writeFileAtomically(const std::string& hostPath, const std::string& bytes) {
+    // The rename would put a file in place of a device, a pipe or a folder.
+    struct stat target {};
+    if (lstat(hostPath.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode))
+        return ERROR_ACCESS_DENIED;
     static std::atomic<unsigned> counter{0};
     std::string temp = hostPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     struct stat st {};

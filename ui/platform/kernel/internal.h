@@ -55,7 +55,8 @@ std::string loginName();
 // ---- atomic replacement of a file's contents: temp file in the same folder + rename ----
 // Returns 0 or a Win32 error.
 DWORD writeFileAtomically(const std::string& hostPath, const std::string& bytes);
-// Reads a whole file; false with errno set when it cannot be opened or read.
+// Reads a whole regular file; false with errno set when it cannot be opened or read (EACCES for
+// anything that is no regular file).
 bool readWholeFile(const std::string& hostPath, std::string& bytes);
 
 // An exclusive flock on a lock file in the private runtime folder, named from a kind and a key.
