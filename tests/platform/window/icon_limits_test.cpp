@@ -4,6 +4,9 @@
 #include <cairo.h>
 
 #include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wintest;
 
@@ -78,6 +81,22 @@ TEST_F(WindowTest, IconDataClaimingAHugeImageIsRefusedBeforeDecoding) {
             << id;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << id;
     }
+}
+
+TEST_F(WindowTest, IconFilesThatAreNoRegularFileFailWithoutWaiting) {
+    char folder[] = "/tmp/icon-files.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pipe = std::string(folder) + "/pipe.ico";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const std::wstring pipeName = uiplatform::WindowsPathFromHost(pipe);
+    const std::wstring folderName = uiplatform::WindowsPathFromHost(folder);
+    for (const std::wstring& name : {pipeName, folderName, std::wstring(L"Z:\\dev\\zero")}) {
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(LoadImageW(nullptr, name.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    }
+    unlink(pipe.c_str());
+    rmdir(folder);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace uiplatform::wm {
 
@@ -211,6 +214,20 @@ bool decodeGroup(HINSTANCE inst, const unsigned char* data, size_t size, int w, 
     return decodeIcon(bytes, n, w, h, icon);
 }
 
+// Only a regular file is an icon file: a pipe would block the open and a device never end.
+FILE* openRegularFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 void scaleIcon(IconObject& icon, int w, int h) {
     if ((w == icon.width && h == icon.height) || w <= 0 || h <= 0) return;
     cairo_surface_t* src =
@@ -286,7 +303,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
     bool ok = false;
     if (flags & LR_LOADFROMFILE) {
         std::string path = uiplatform::HostPathFromWindows(name);
-        FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+        FILE* f = path.empty() ? nullptr : openRegularFile(path);
         if (f) {
             std::vector<unsigned char> bytes;
             unsigned char buffer[65536];
