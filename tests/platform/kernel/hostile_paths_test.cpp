@@ -175,4 +175,28 @@ TEST_F(HostilePaths, LongPathPrefixNeedsADrive) {
     EXPECT_EQ(readText(work() + "/foo"), "relative");
 }
 
+TEST_F(HostilePaths, PipesAndDevicesAreNoFiles) {
+    // What the host keeps under a path that is neither file nor folder opens at once, as nothing.
+    ASSERT_EQ(mkfifo((driveC() + "/pipe").c_str(), 0644), 0);
+    struct Case {
+        const wchar_t* path;
+        DWORD access, disposition;
+    } cases[] = {
+        {L"C:\\pipe", GENERIC_READ, OPEN_EXISTING},
+        {L"C:\\pipe", GENERIC_WRITE, OPEN_ALWAYS},
+        {L"C:\\pipe", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+        {L"Z:\\dev\\zero", GENERIC_READ, OPEN_EXISTING},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0xdeadbeef);
+        HANDLE h = CreateFileW(c.path, c.access, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.path << " " << c.access;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.path << " " << c.access;
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat((driveC() + "/pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 } // namespace

@@ -113,15 +113,27 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
     }
     // The host refuses O_TRUNC without write access; Windows truncates with CREATE_ALWAYS anyway.
     if ((flags & O_TRUNC) && !wantWrite) flags = (flags & ~O_RDONLY) | O_RDWR;
-    int fd = open(host.c_str(), flags, 0666);
+    // Without waiting: a pipe would block the open until its other end came.
+    int fd = open(host.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT)
             SetLastError(missingError(host));
+        else if (err == ENXIO) // a pipe without a reader
+            SetLastError(ERROR_ACCESS_DENIED);
         else
             SetLastError(win32ErrorFromErrno(err));
         return INVALID_HANDLE_VALUE;
     }
+    // A Windows path names files and folders only; a pipe, socket or device the host keeps there
+    // is none of them.
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool reportExisting =
         existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     bool inherit = lpSecurityAttributes && lpSecurityAttributes->bInheritHandle;
