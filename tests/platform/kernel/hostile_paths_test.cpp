@@ -194,6 +194,13 @@ TEST_F(HostilePaths, PipesAndDevicesAreNoFiles) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.path << " " << c.access;
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
+    for (const wchar_t* mode : {L"rb", L"wb", L"a"}) {
+        errno = 0;
+        FILE* f = _wfopen(L"C:\\pipe", mode);
+        EXPECT_EQ(f, nullptr) << mode;
+        EXPECT_EQ(errno, EACCES) << mode;
+        if (f) fclose(f);
+    }
     struct stat st {};
     ASSERT_EQ(lstat((driveC() + "/pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -94,8 +94,10 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
         return nullptr;
     }
     if (!mapForRuntime(filename, host)) return nullptr;
-    // Windows opens no folder as a stream, not even for reading.
-    if (isFolder(host)) {
+    // Windows opens no folder as a stream, not even for reading; a pipe, socket or device the
+    // host keeps under the path is no file either (a pipe would block the open).
+    struct stat st {};
+    if (isFolder(host) || (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
         errno = EACCES;
         return nullptr;
     }
