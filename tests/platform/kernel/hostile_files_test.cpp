@@ -213,3 +213,28 @@ TEST_F(HostileFiles, LinesTheReaderDoesNotKnowSurviveASave) {
     ASSERT_TRUE(WritePrivateProfileStringW(L"T", L"x", L"3", file));
     EXPECT_EQ(readText(host()), "[S]\nraw=\xff\xfe\xc3\n; note \xe9t\xe9\nk=1\n[T]\nx=3\n");
 }
+
+TEST_F(HostileFiles, ProfilesThatAreNoRegularFileAreNeverReadOrReplaced) {
+    // A pipe would block the read until a writer came; it must neither wait nor be replaced.
+    ASSERT_EQ(mkfifo((driveC() + "/pipe.ini").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((driveC() + "/folder.ini").c_str(), 0755), 0);
+    for (const wchar_t* path : {L"C:\\pipe.ini", L"C:\\folder.ini"}) {
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"v", path)) << path;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << path;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat((driveC() + "/pipe.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    ASSERT_EQ(lstat((driveC() + "/folder.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // Reads give the default, also from a device that never ends.
+    for (const wchar_t* path : {L"C:\\pipe.ini", L"C:\\folder.ini", L"Z:\\dev\\zero"}) {
+        wchar_t buf[16];
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(GetPrivateProfileStringW(L"s", L"k", L"def", buf, 16, path), 3u) << path;
+        EXPECT_STREQ(buf, L"def") << path;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << path;
+    }
+}

@@ -337,7 +337,39 @@ std::string resolvedPrefix(const std::string& prefix) {
 }
 } // namespace
 
+DosDevice dosDeviceOf(const std::wstring& name) {
+    // The name counts without its extension and the blanks before it: "con .txt" is CON too.
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    const std::wstring upper = upperCase(base);
+    if (upper == L"NUL") return DosDevice::Nul;
+    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX") return DosDevice::Other;
+    if (upper.size() == 4 && (upper.rfind(L"COM", 0) == 0 || upper.rfind(L"LPT", 0) == 0)) {
+        const wchar_t digit = upper[3];
+        if ((digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
+            digit == L'\u00b3')
+            return DosDevice::Other;
+    }
+    // The console's own names are devices only as written, without an extension.
+    const std::wstring whole = upperCase(name);
+    if (whole == L"CONIN$" || whole == L"CONOUT$") return DosDevice::Other;
+    return DosDevice::None;
+}
+
 bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
+    DosDevice device = DosDevice::None;
+    if (!mapPath(windowsPath, hostPath, &device)) return false;
+    if (device != DosDevice::None) {
+        // A device is no file: nothing may be created, read or removed under its name.
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+bool mapPath(const wchar_t* windowsPath, std::string& hostPath, DosDevice* device) {
+    *device = DosDevice::None;
     if (!windowsPath || !*windowsPath) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
@@ -345,7 +377,22 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
     std::wstring path(windowsPath);
     for (auto& c : path)
         if (c == L'/') c = L'\\';
-    if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        // The long-path form names a drive ("\\?\C:\x"); anything else there is a network name
+        // or a name in the system's object space, none of which has a host form.
+        path.erase(0, 4);
+        const bool drive = path.size() >= 2 && path[1] == L':' && isDriveLetter(path[0]) &&
+                           (path.size() == 2 || path[2] == L'\\');
+        if (!drive) {
+            if (path.empty() || (path.size() >= 2 && path[1] == L':'))
+                SetLastError(ERROR_INVALID_NAME);
+            else if (equalsNoCase(path.substr(0, 4), L"UNC\\"))
+                SetLastError(ERROR_BAD_PATHNAME);
+            else
+                SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+    }
     if (path.rfind(L"\\\\", 0) == 0) { // network names have no host form
         SetLastError(ERROR_BAD_PATHNAME);
         return false;
@@ -391,6 +438,19 @@ bool mapPath(const wchar_t* windowsPath, std::string& hostPath) {
         }
         parts.push_back(part);
     }
+    // A device name in any folder means the device, never a file of that name; as a folder it
+    // cannot exist, so nothing can be reached below it.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        DosDevice kind = dosDeviceOf(parts[i]);
+        if (kind == DosDevice::None) continue;
+        if (i + 1 < parts.size()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        *device = kind;
+        hostPath.clear();
+        return true;
+    }
 
     // Existing names are matched exactly first, then without case; the rest stays as written.
     std::string result = root == "/" ? std::string() : root;
@@ -433,8 +493,16 @@ std::wstring windowsPathOf(const std::string& hostPath) {
 // ---- whole files ----
 
 bool readWholeFile(const std::string& hostPath, std::string& bytes) {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe would block the open until a writer came.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    // Only a regular file has an end: a device (Z:\dev\zero) or a pipe would be read forever.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return false;
+    }
     bytes.clear();
     char buf[65536];
     for (;;) {
@@ -454,6 +522,10 @@ bool readWholeFile(const std::string& hostPath, std::string& bytes) {
 }
 
 DWORD writeFileAtomically(const std::string& hostPath, const std::string& bytes) {
+    // The rename would put a file in place of a device, a pipe or a folder.
+    struct stat target {};
+    if (lstat(hostPath.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode))
+        return ERROR_ACCESS_DENIED;
     static std::atomic<unsigned> counter{0};
     std::string temp = hostPath + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     struct stat st {};

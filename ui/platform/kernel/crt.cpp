@@ -86,9 +86,18 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
         return nullptr;
     }
     std::string host;
+    DosDevice device = DosDevice::None;
+    if (filename && mapPath(filename, host, &device) && device != DosDevice::None) {
+        // NUL is the null device; the other devices do not exist here.
+        if (device == DosDevice::Nul) return fopen("/dev/null", hostModeText.c_str());
+        errno = ENOENT;
+        return nullptr;
+    }
     if (!mapForRuntime(filename, host)) return nullptr;
-    // Windows opens no folder as a stream, not even for reading.
-    if (isFolder(host)) {
+    // Windows opens no folder as a stream, not even for reading; a pipe, socket or device the
+    // host keeps under the path is no file either (a pipe would block the open).
+    struct stat st {};
+    if (isFolder(host) || (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
         errno = EACCES;
         return nullptr;
     }

@@ -35,6 +35,24 @@ ssize_t writeWithoutSigpipe(int fd, const void* data, size_t size) {
     errno = err;
     return n;
 }
+// NUL swallows writes and reads as empty, whatever the disposition; the other devices (console,
+// serial and parallel ports, printer) do not exist here. Either way no host file is touched.
+HANDLE openDevice(DosDevice device, bool wantRead, bool wantWrite, LPSECURITY_ATTRIBUTES security) {
+    if (device != DosDevice::Nul) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd = open("/dev/null", (wantWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(win32ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    bool inherit = security && security->bInheritHandle;
+    HANDLE h =
+        insertHandle(std::make_shared<FdObject>(fd, FdObject::Kind::File, wantRead, wantWrite), inherit);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+}
 } // namespace
 
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
@@ -45,7 +63,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
         return INVALID_HANDLE_VALUE;
     }
     std::string host;
-    if (!mapPath(lpFileName, host)) return INVALID_HANDLE_VALUE;
+    DosDevice device = DosDevice::None;
+    if (!mapPath(lpFileName, host, &device)) return INVALID_HANDLE_VALUE;
 
     const bool wantRead = (dwDesiredAccess & GENERIC_READ) != 0;
     const bool wantWrite = (dwDesiredAccess & GENERIC_WRITE) != 0;
@@ -53,6 +72,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    if (device != DosDevice::None) return openDevice(device, wantRead, wantWrite, lpSecurityAttributes);
 
     struct stat st {};
     const bool existed = stat(host.c_str(), &st) == 0;
@@ -93,15 +113,27 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
     }
     // The host refuses O_TRUNC without write access; Windows truncates with CREATE_ALWAYS anyway.
     if ((flags & O_TRUNC) && !wantWrite) flags = (flags & ~O_RDONLY) | O_RDWR;
-    int fd = open(host.c_str(), flags, 0666);
+    // Without waiting: a pipe would block the open until its other end came.
+    int fd = open(host.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT)
             SetLastError(missingError(host));
+        else if (err == ENXIO) // a pipe without a reader
+            SetLastError(ERROR_ACCESS_DENIED);
         else
             SetLastError(win32ErrorFromErrno(err));
         return INVALID_HANDLE_VALUE;
     }
+    // A Windows path names files and folders only; a pipe, socket or device the host keeps there
+    // is none of them.
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool reportExisting =
         existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     bool inherit = lpSecurityAttributes && lpSecurityAttributes->bInheritHandle;
@@ -233,7 +265,12 @@ BOOL WINAPI PathIsDirectoryW(LPCWSTR pszPath) {
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     std::string host;
-    if (!mapPath(lpPathName, host)) return FALSE;
+    DosDevice device = DosDevice::None;
+    if (!mapPath(lpPathName, host, &device)) return FALSE;
+    if (device != DosDevice::None) { // a device is never a folder
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
     if (mkdir(host.c_str(), 0777) == 0) return TRUE;
     int err = errno;
     if (err == EEXIST)
@@ -277,7 +314,12 @@ DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
 
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
     std::string host;
-    if (!mapPath(lpPathName, host)) return FALSE;
+    DosDevice device = DosDevice::None;
+    if (!mapPath(lpPathName, host, &device)) return FALSE;
+    if (device != DosDevice::None) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
     struct stat st {};
     if (stat(host.c_str(), &st) != 0) {
         SetLastError(errno == ENOENT ? missingError(host) : win32ErrorFromErrno(errno));

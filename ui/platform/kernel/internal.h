@@ -39,7 +39,13 @@ std::string prefixPath();
 // outside the drive folders. Each existing component is matched exactly first, then without
 // regard to case; components that do not exist are kept as written. Returns false for paths
 // the host cannot represent (UNC names, invalid characters); the Win32 error is set then.
+// A path whose last name is a DOS device (CON, NUL, COM1, "nul.txt" ...) fails with
+// ERROR_FILE_NOT_FOUND: no host file ever stands for a device.
 bool mapPath(const wchar_t* windowsPath, std::string& hostPath);
+enum class DosDevice { None, Nul, Other };
+// The same, but a device path succeeds with an empty host path and *device tells which one.
+bool mapPath(const wchar_t* windowsPath, std::string& hostPath, DosDevice* device);
+DosDevice dosDeviceOf(const std::wstring& name);
 // The Windows form of an absolute host path: X:\... under a drive folder, Z:\... otherwise.
 std::wstring windowsPathOf(const std::string& hostPath);
 // Creates a host folder and its parents; false when that failed.
@@ -49,7 +55,8 @@ std::string loginName();
 // ---- atomic replacement of a file's contents: temp file in the same folder + rename ----
 // Returns 0 or a Win32 error.
 DWORD writeFileAtomically(const std::string& hostPath, const std::string& bytes);
-// Reads a whole file; false with errno set when it cannot be opened or read.
+// Reads a whole regular file; false with errno set when it cannot be opened or read (EACCES for
+// anything that is no regular file).
 bool readWholeFile(const std::string& hostPath, std::string& bytes);
 
 // An exclusive flock on a lock file in the private runtime folder, named from a kind and a key.

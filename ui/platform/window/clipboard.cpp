@@ -67,7 +67,32 @@ bool stillOurs(Backend* b) {
     return false;
 }
 
+// Closes the clipboard for whoever opened it, offering what was put there to other programs.
+void closeOpenClipboard() {
+    auto& c = clip();
+    c.open = false;
+    c.openThread = 0;
+    c.openWindow = nullptr;
+    if (c.changed) {
+        c.changed = false;
+        Backend* b = currentBackend();
+        auto text = c.formats.find(CF_UNICODETEXT);
+        if (text != c.formats.end())
+            b->offerClipboardText(textOfBlock(text->second));
+        else if (!c.formats.empty())
+            b->offerClipboardText(std::wstring()); // formats only we understand: still ours
+        else
+            b->withdrawClipboard();
+    }
+}
+
 } // namespace
+
+// A thread that ends with the clipboard open closes it, as Windows does: otherwise nobody could
+// open it again, and a later thread given the same id would find it open.
+void clipboardThreadEnded(DWORD thread) {
+    if (clip().open && clip().openThread == thread) closeOpenClipboard();
+}
 
 } // namespace uiplatform::wm
 
@@ -81,6 +106,7 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    currentQueue(); // the end of a thread with a queue closes the clipboard it left open
     c.open = true;
     c.openThread = GetCurrentThreadId();
     c.openWindow = hWndNewOwner;
@@ -98,20 +124,7 @@ BOOL WINAPI CloseClipboard() {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
     }
-    auto& c = clip();
-    c.open = false;
-    c.openWindow = nullptr;
-    if (c.changed) {
-        c.changed = false;
-        Backend* b = currentBackend();
-        auto text = c.formats.find(CF_UNICODETEXT);
-        if (text != c.formats.end())
-            b->offerClipboardText(textOfBlock(text->second));
-        else if (!c.formats.empty())
-            b->offerClipboardText(std::wstring()); // formats only we understand: still ours
-        else
-            b->withdrawClipboard();
-    }
+    closeOpenClipboard();
     return TRUE;
 }
 

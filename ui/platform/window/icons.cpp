@@ -6,11 +6,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace uiplatform::wm {
 
 namespace {
+
+// No icon is larger: a side beyond this is a mistake or an attack, and its pixels would take
+// gigabytes.
+constexpr int kMaxIconSide = 1024;
 
 HandleTable<IconObject>& iconTable() {
     static auto* table = new HandleTable<IconObject>(kIconHandleTag); // windows may outlive statics
@@ -34,6 +41,12 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
 bool decodePng(const unsigned char* data, size_t size, IconObject& icon) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (size < 8 || memcmp(data, sig, 8) != 0) return false;
+    // The header tells the size before anything is decoded: a small file may claim a huge image.
+    if (size < 24 || memcmp(data + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [](const unsigned char* p) {
+        return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    if (be32(data + 16) > kMaxIconSide || be32(data + 20) > kMaxIconSide) return false;
     Reader r{data, size};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &r);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -72,7 +85,8 @@ bool decodeBmpIcon(const unsigned char* data, size_t size, IconObject& icon) {
     int32_t w = static_cast<int32_t>(Le32(data + 4)), h2 = static_cast<int32_t>(Le32(data + 8));
     uint16_t bpp = Le16(data + 14);
     uint32_t headerSize = Le32(data);
-    if (w <= 0 || w > 1024 || h2 <= 0 || h2 > 2048 || bpp != 32 || Le32(data + 16) != 0) return false;
+    if (w <= 0 || w > kMaxIconSide || h2 <= 0 || h2 > 2 * kMaxIconSide || bpp != 32 || Le32(data + 16) != 0)
+        return false;
     int h = h2 / 2;
     size_t need = headerSize + static_cast<size_t>(w) * h * 4;
     if (size < need) return false;
@@ -200,6 +214,20 @@ bool decodeGroup(HINSTANCE inst, const unsigned char* data, size_t size, int w, 
     return decodeIcon(bytes, n, w, h, icon);
 }
 
+// Only a regular file is an icon file: a pipe would block the open and a device never end.
+FILE* openRegularFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
 void scaleIcon(IconObject& icon, int w, int h) {
     if ((w == icon.width && h == icon.height) || w <= 0 || h <= 0) return;
     cairo_surface_t* src =
@@ -260,6 +288,10 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (cx > kMaxIconSide || cy > kMaxIconSide) { // no such image can be made
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     int wantW = cx ? cx : GetSystemMetrics(SM_CXICON), wantH = cy ? cy : GetSystemMetrics(SM_CYICON);
     auto key = std::make_pair(inst, nameKey(name) + ((flags & LR_LOADFROMFILE) ? L"|file" : L""));
     if (flags & LR_SHARED) {
@@ -271,7 +303,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy
     bool ok = false;
     if (flags & LR_LOADFROMFILE) {
         std::string path = uiplatform::HostPathFromWindows(name);
-        FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+        FILE* f = path.empty() ? nullptr : openRegularFile(path);
         if (f) {
             std::vector<unsigned char> bytes;
             unsigned char buffer[65536];

@@ -69,6 +69,8 @@ struct QueueOwner {
         }
         queue->sent.clear();
         queue->timers.clear();
+        clipboardThreadEnded(queue->thread);
+        freeWindowsOfEndedThread(queue->thread);
         manager().queues.erase(queue->thread);
         manager().endedQueues.push_back(queue);
         // The queue object itself stays: senders may still hold a pointer to it.

@@ -235,6 +235,10 @@ void checkHover(ThreadQueue* q);
 int hoverTimeout(ThreadQueue* q);
 void forgetWindowInput(HWND hwnd);
 
+// Called when a thread with a queue ends, with the lock held.
+void clipboardThreadEnded(DWORD thread);
+void freeWindowsOfEndedThread(DWORD thread);
+
 // Painting.
 void invalidateInternal(Window* w, const RECT* rect, bool erase);
 void presentWindow(Window* w, const RECT* dirty);

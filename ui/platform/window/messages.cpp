@@ -287,9 +287,10 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wParam, LPARAM lParam) {
     Lock lock(manager().mutex);
+    // A thread that never had a queue, has ended, or never was: as on Windows, no such thread.
     ThreadQueue* q = thread == GetCurrentThreadId() ? currentQueue() : queueOf(thread);
-    if (!q) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!q || !q->alive) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
     return postToQueue(q, nullptr, msg, wParam, lParam);

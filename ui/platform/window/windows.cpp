@@ -308,17 +308,22 @@ static void sendDestroy(HWND hwnd) {
         sendDestroy(c);
 }
 
-static void freeWindow(HWND hwnd) {
+// notify: the window's procedure hears WM_NCDESTROY first; a window whose thread has ended
+// goes without a word, since no code of that thread may run any more.
+static void freeWindow(HWND hwnd, bool notify = true) {
     std::vector<HWND> children;
     if (!snapshotChildren(hwnd, children)) return;
     for (HWND c : children)
-        freeWindow(c);
-    callProcedure(hwnd, WM_NCDESTROY, 0, 0);
+        freeWindow(c, notify);
+    if (notify) callProcedure(hwnd, WM_NCDESTROY, 0, 0);
     Lock lock(manager().mutex);
     Window* w = findWindow(hwnd);
     if (!w) return;
     auto& m = manager();
-    if (m.capture == hwnd) m.capture = nullptr;
+    if (m.capture == hwnd) {
+        m.capture = nullptr;
+        if (!notify && m.backend) m.backend->ungrabPointer();
+    }
     if (m.focus == hwnd) m.focus = nullptr;
     if (m.active == hwnd) m.active = nullptr;
     if (m.lastPointerWindow == hwnd) m.lastPointerWindow = nullptr;
@@ -348,6 +353,32 @@ static void freeWindow(HWND hwnd) {
 static void destroyTree(HWND hwnd) {
     sendDestroy(hwnd);
     freeWindow(hwnd);
+}
+
+// As on Windows, a thread's windows end with it: otherwise they would stay on screen, take
+// input nobody reads, and keep their class registered.
+void freeWindowsOfEndedThread(DWORD thread) {
+    auto& m = manager();
+    for (;;) {
+        HWND next = nullptr;
+        for (auto& [handle, w] : m.windows) {
+            if (w->thread != thread) continue;
+            // The outermost window of the thread first: its children go with it.
+            Window* outer = w;
+            while (Window* p = findWindow(outer->parent)) {
+                if (p->thread != thread) break;
+                outer = p;
+            }
+            next = outer->hwnd;
+            break;
+        }
+        if (!next) return;
+        Window* w = findWindow(next);
+        w->destroying = true;
+        if (m.active == next) m.active = nullptr;
+        if (m.focus == next || (m.focus && IsChild(next, m.focus))) m.focus = nullptr;
+        freeWindow(next, false);
+    }
 }
 
 } // namespace uiplatform::wm
@@ -613,8 +644,19 @@ static LONG_PTR setLongInternal(HWND hwnd, int index, LONG_PTR value, bool narro
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
-        old = reinterpret_cast<LONG_PTR>(w->owner);
-        w->owner = topLevelOf(reinterpret_cast<HWND>(value));
+        {
+            // An owner that this window already owns, directly or not, would make a loop that every
+            // walk up the owner chain (GA_ROOTOWNER, activation) follows forever.
+            HWND newOwner = topLevelOf(reinterpret_cast<HWND>(value));
+            for (Window* o = findWindow(newOwner); o; o = findWindow(o->owner)) {
+                if (o == w) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return 0;
+                }
+            }
+            old = reinterpret_cast<LONG_PTR>(w->owner);
+            w->owner = newOwner;
+        }
         if (w->surface && manager().backend) {
             Window* o = findWindow(w->owner);
             manager().backend->setTransientFor(w->surface, o ? o->surface : 0);
