@@ -255,3 +255,46 @@ TEST_F(FrameTest, LayeredImageMasksTheWindowWithItsAlpha) {
     std::remove(png.c_str());
     rmdir(dir);
 }
+
+// A window that owns itself and is destroyed from its button's click handler: the button is still
+// inside its activation when the window ends, so the object may go only after that message.
+TEST_F(FrameTest, AWindowDestroyedFromItsOwnClickHandlerIsDeletedAfterTheClick) {
+    struct SelfOwned : TestFrame {
+        using TestFrame::TestFrame;
+        bool* gone = nullptr;
+        void OnFinalMessage(HWND hWnd) override {
+            TestFrame::OnFinalMessage(hWnd);
+            *gone = true;
+            delete this;
+        }
+    };
+    for (UINT key : {0u, UINT(VK_SPACE)}) {
+        bool gone = false, goneDuringClick = false;
+        int clicks = 0;
+        auto* window = new SelfOwned(
+            LR"(<Window size="100,50"><HorizontalLayout><Button name="b" text="x"/></HorizontalLayout></Window>)");
+        window->gone = &gone;
+        window->onNotify = [&](TNotifyUI& msg) {
+            if (std::wstring(msg.sType) != L"click") return;
+            ++clicks;
+            ::DestroyWindow(window->GetHWND());
+            goneDuringClick = gone;
+        };
+        const HWND hwnd = window->Create(nullptr, L"self", WS_POPUP | WS_VISIBLE, 0, kLeft, kTop, 10, 10);
+        ASSERT_NE(hwnd, nullptr);
+        ::SetForegroundWindow(hwnd);
+        Pump();
+        if (key == 0) {
+            Press(50, 25);
+            Release(50, 25);
+        } else {
+            window->m_pm.SetFocus(window->m_pm.FindControl(L"b"));
+            Pump();
+            Key(key);
+        }
+        EXPECT_EQ(clicks, 1) << key;
+        EXPECT_FALSE(goneDuringClick) << key;
+        EXPECT_TRUE(gone) << key;
+        EXPECT_FALSE(::IsWindow(hwnd)) << key;
+    }
+}

@@ -17,6 +17,34 @@ const wchar_t kControlProp[] = L"WndX";
 
 CWindowWnd::CWindowWnd() : m_hWnd(nullptr), m_OldWndProc(::DefWindowProcW), m_bSubclassed(false) {}
 
+CWindowWnd::~CWindowWnd() {
+    // Deleted while handling a message (by its owner, not through its final message): the frames
+    // still on the stack must not touch it again.
+    for (DispatchFrame* frame = m_pDispatch; frame != nullptr; frame = frame->outer)
+        frame->objectGone = true;
+}
+
+LRESULT CWindowWnd::Dispatch(CWindowWnd* pThis, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    DispatchFrame frame{pThis->m_pDispatch, false};
+    pThis->m_pDispatch = &frame;
+    const LRESULT lRes = pThis->HandleMessage(uMsg, wParam, lParam);
+    if (frame.objectGone) return lRes;
+    pThis->m_pDispatch = frame.outer;
+    if (frame.outer == nullptr && pThis->m_hWndFinal != nullptr) {
+        const HWND hWnd = pThis->m_hWndFinal;
+        pThis->m_hWndFinal = nullptr;
+        pThis->OnFinalMessage(hWnd); // may delete the object
+    }
+    return lRes;
+}
+
+void CWindowWnd::Finish(HWND hWnd) {
+    if (m_pDispatch != nullptr)
+        m_hWndFinal = hWnd; // still inside one of its messages: after the outermost returns
+    else
+        OnFinalMessage(hWnd);
+}
+
 HWND CWindowWnd::GetHWND() const {
     return m_hWnd;
 }
@@ -223,11 +251,11 @@ LRESULT CALLBACK CWindowWnd::__WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
             ::SetWindowLongPtrW(pThis->m_hWnd, GWLP_USERDATA, 0);
             if (pThis->m_bSubclassed) pThis->Unsubclass();
             pThis->m_hWnd = nullptr;
-            pThis->OnFinalMessage(hWnd);
+            pThis->Finish(hWnd);
             return lRes;
         }
     }
-    if (pThis != nullptr) return pThis->HandleMessage(uMsg, wParam, lParam);
+    if (pThis != nullptr) return Dispatch(pThis, uMsg, wParam, lParam);
     return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
@@ -247,11 +275,11 @@ LRESULT CALLBACK CWindowWnd::__ControlProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
             if (pThis->m_bSubclassed) pThis->Unsubclass();
             ::SetPropW(hWnd, kControlProp, nullptr);
             pThis->m_hWnd = nullptr;
-            pThis->OnFinalMessage(hWnd);
+            pThis->Finish(hWnd);
             return lRes;
         }
     }
-    if (pThis != nullptr) return pThis->HandleMessage(uMsg, wParam, lParam);
+    if (pThis != nullptr) return Dispatch(pThis, uMsg, wParam, lParam);
     return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 

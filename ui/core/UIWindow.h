@@ -54,7 +54,7 @@ protected:
     virtual void OnFinalMessage(HWND hWnd);
 
 public:
-    virtual ~CWindowWnd() = default;
+    virtual ~CWindowWnd();
 
 protected:
     static LRESULT CALLBACK __WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -63,6 +63,20 @@ protected:
     HWND m_hWnd;
     WNDPROC m_OldWndProc;
     bool m_bSubclassed;
+
+private:
+    // One per message this object is handling, innermost first: a window destroyed from inside one
+    // of its own messages (a click handler calling DestroyWindow) gets its final message only when
+    // the outermost of them has returned, so no frame above returns into a deleted object.
+    struct DispatchFrame {
+        DispatchFrame* outer;
+        bool objectGone;
+    };
+    static LRESULT Dispatch(CWindowWnd* pThis, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void Finish(HWND hWnd);
+
+    DispatchFrame* m_pDispatch = nullptr;
+    HWND m_hWndFinal = nullptr;
 };
 
 class WindowImplBase : public CWindowWnd,
