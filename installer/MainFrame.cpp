@@ -149,7 +149,14 @@ LRESULT CMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
 }
 
 UINT CMainFrame::ConfirmExit(LPCTSTR title, LPCTSTR text) {
-    return CMsgWnd::ConfirmExit(m_hWnd, title, text);
+    // A close request that arrives while the question is open (its modal loop dispatches the owner's
+    // posted messages) asks nothing more: a second question over the first left one of them open
+    // when the other ended the program.
+    if (m_asking) return 0;
+    m_asking = true;
+    const UINT answer = CMsgWnd::ConfirmExit(m_hWnd, title, text);
+    m_asking = false;
+    return answer;
 }
 
 void CMainFrame::Abort() {

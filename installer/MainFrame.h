@@ -81,4 +81,5 @@ private:
     std::shared_ptr<DiagnosticLog> m_log;
     std::shared_ptr<InstallJob> m_job;
     bool m_attempted = false;
+    bool m_asking = false; // the exit question is open
 };

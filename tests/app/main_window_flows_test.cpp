@@ -1,0 +1,82 @@
+// The main window's flows as an impatient user or a hostile environment drives them: repeated
+// clicks and close requests, attempts that overlap, folder texts that never came from the chooser.
+#include "tests/app/app_test_support.h"
+
+#include <fstream>
+#include <thread>
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, CloseRequestsWhileTheQuestionIsOpenAskNoSecondQuestion) {
+    struct Case {
+        bool closeButton; // the first request: the home page's close image, else the system close
+        Answer answer;
+    };
+    for (const Case& c : {Case{false, Answer::Cancel}, Case{false, Answer::Confirm},
+                          Case{true, Answer::Cancel}, Case{true, Answer::Confirm}}) {
+        SCOPED_TRACE(testing::Message() << c.closeButton << " " << static_cast<int>(c.answer));
+        Open();
+        ASSERT_TRUE(service_->WaitForReports(1, std::chrono::seconds(10)));
+        static int most = 0;
+        most = 0;
+        const UINT_PTR watch = ::SetTimer(
+            nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) { most = std::max(most, CMsgWnd::LiveCount()); });
+        QuestionAnswerer::Arm(c.answer);
+        // A second close request waits in the queue; the question's modal loop dispatches it.
+        bool running = true;
+        if (c.closeButton) {
+            ::PostMessageW(Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            running = Click(L"btn_Close");
+        } else {
+            ::PostMessageW(Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            ::PostMessageW(Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        running = running && Pump(300);
+        QuestionAnswerer::Disarm();
+        ::KillTimer(nullptr, watch);
+        EXPECT_EQ(most, 1) << "question windows open at once";
+        EXPECT_EQ(QuestionAnswerer::Asked(), 1);
+        EXPECT_EQ(CMsgWnd::LiveCount(), 0);
+        if (c.answer == Answer::Confirm) {
+            EXPECT_FALSE(running);
+            expectedReports_ = 2;
+            ASSERT_TRUE(service_->WaitForReports(2, std::chrono::seconds(10)));
+            EXPECT_EQ(ReportsWith("INSTALL_USERABORT").size(), 1u);
+        } else {
+            EXPECT_TRUE(running);
+            EXPECT_TRUE(::IsWindowEnabled(Hwnd()));
+            EXPECT_EQ(Page(), L"page_home");
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AppTest, ACloseAfterTheInstallationFinishedUnderTheQuestionTakesTheQuestionAlong) {
+    Open();
+    static HWND frame = nullptr;
+    static bool posted = false;
+    frame = Hwnd();
+    posted = false;
+    // While the question is open the worker's last messages arrive, then another close request:
+    // the finished installation ends the program at once.
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (posted || ::FindWindowW(L"MsgWnd", nullptr) == nullptr) return;
+        posted = true;
+        ::PostMessageW(frame, WM_INSTALL_PAGE, static_cast<WPARAM>(InstallPage::Finished), 0);
+        ::PostMessageW(frame, WM_INSTALL_EVENT, INSTALL, 0);
+        ::PostMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    ::PostMessageW(Hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    const bool running = Pump(1000);
+    ::KillTimer(nullptr, timer);
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(running) << "the message loop must end";
+    EXPECT_EQ(CMsgWnd::LiveCount(), 0) << "the question outlived the loop";
+    EXPECT_EQ(::FindWindowW(L"MsgWnd", nullptr), nullptr);
+    EXPECT_TRUE(ReportsWith("INSTALL_USERABORT").empty());
+}
+
+} // namespace
+} // namespace apptest
