@@ -106,7 +106,16 @@ void CMainFrame::ShowProgress(int percent) {
 void CMainFrame::StartInstall(bool resume) {
     SetProgressValue(m_pm.FindControl(L"pro_Percent"), 0);
     // The worker stops reading the window here: it gets copies of the addresses and the folder.
-    if (m_job) m_job->Abandon();
+    // An earlier worker still running (a retry pressed while it ends, a second start) ends first:
+    // both would write the same package file, and the earlier one removes what it leaves.
+    if (m_job) {
+        m_job->Abandon();
+        if (!m_job->Wait(kWorkerStopWait)) {
+            if (m_log) m_log->Write("window", "the earlier worker did not end: no new attempt");
+            ShowPage(L"page_install", L"page_fail");
+            return;
+        }
+    }
     InstallJobConfig config = MakeInstallJobConfig(m_addresses, m_settings.endpoints, m_log);
     CControlUI* folderField = m_pm.FindControl(L"edit_Installdir");
     wchar_t drive = DesktopDrive();

@@ -78,5 +78,45 @@ TEST_F(AppTest, ACloseAfterTheInstallationFinishedUnderTheQuestionTakesTheQuesti
     EXPECT_TRUE(ReportsWith("INSTALL_USERABORT").empty());
 }
 
+TEST_F(AppTest, AnAttemptStartedOverARunningOneStillInstalls) {
+    Open();
+    // The first worker is mid-transfer when the second attempt starts over it.
+    service_->SetSlowDelay(std::chrono::milliseconds(0));
+    service_->SetSlowRate(64 * 1024);
+    ASSERT_TRUE(service_->SetFault(demo::Fault::Slow, true));
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ASSERT_TRUE(Pump(300));
+    const auto first = Frame()->Job();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(service_->SetFault(demo::Fault::Slow, false));
+    Frame()->StartInstall(true);
+    // The earlier worker has ended before the new one starts on the same package file.
+    EXPECT_TRUE(first->Wait(std::chrono::milliseconds(0)));
+    ASSERT_TRUE(PumpUntil([&] { return Page() != L"page_install"; }, 30000)) << logText();
+    EXPECT_EQ(Page(), L"page_finished") << logText();
+    EXPECT_EQ(Frame()->LastEvent(), INSTALL);
+    expectedReports_ = 2;
+    ASSERT_TRUE(service_->WaitForReports(2, std::chrono::seconds(10)));
+    EXPECT_EQ(ReportsWith("INSTALL").size(), 1u);
+}
+
+TEST_F(AppTest, ADoubleClickOnInstallStartsOneWorker) {
+    Open();
+    Trickle();
+    CControlUI* install = Find(L"btn_Install");
+    RECT window = {};
+    ::GetWindowRect(Hwnd(), &window);
+    const RECT rc = install->GetPos();
+    const int x = window.left + (rc.left + rc.right) / 2, y = window.top + (rc.top + rc.bottom) / 2;
+    for (int i = 0; i < 3; ++i)
+        host::InjectClick(x, y);
+    ASSERT_TRUE(Pump(100));
+    ASSERT_NE(Frame()->Job(), nullptr);
+    const auto job = Frame()->Job();
+    ASSERT_TRUE(Pump(100));
+    EXPECT_EQ(Frame()->Job(), job);
+    EXPECT_EQ(Page(), L"page_install");
+}
+
 } // namespace
 } // namespace apptest
