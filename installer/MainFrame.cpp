@@ -189,6 +189,7 @@ void CMainFrame::OnNotifyClick(TNotifyUI& msg) {
             ::DestroyWindow(m_hWnd);
         }
     } else if (name == L"btn_Install") {
+        if (!AcceptFolderField()) return;
         ShowPage(L"page_home", L"page_install");
         if (m_pm.FindControl(L"page_install") == nullptr) return;
         SetProgressValue(m_pm.FindControl(L"pro_Percent"), 0);
@@ -233,23 +234,41 @@ void CMainFrame::ChooseFolder() {
     const BOOL ok = ::SHGetPathFromIDListW(chosen, path);
     ::CoTaskMemFree(chosen);
     if (!ok) return;
-    const FolderProblem problem = InstallFolderProblem(path);
-    if (problem == FolderProblem::TooLong) {
+    if (!RefuseFolder(InstallFolderProblem(path)))
+        if (CControlUI* field = m_pm.FindControl(L"edit_Installdir")) field->SetText(path);
+}
+
+bool CMainFrame::RefuseFolder(FolderProblem problem) {
+    LPCTSTR why = nullptr;
+    switch (problem) {
+    case FolderProblem::None:
+        return false;
+    case FolderProblem::TooLong:
         // Refused instead of cut: a shortened folder would install somewhere the user never chose.
-        LPCTSTR why = CLangManagerUI::GetString(2);
-        ::MessageBoxW(m_hWnd,
-                      why != nullptr && *why != 0 ? why : L"所选文件夹的路径太长，请选择路径较短的文件夹。",
-                      L"Quorvel", MB_OK | MB_ICONWARNING);
-        return;
-    }
-    if (problem != FolderProblem::None) {
+        why = CLangManagerUI::GetString(2);
+        if (why == nullptr || *why == 0) why = L"所选文件夹的路径太长，请选择路径较短的文件夹。";
+        break;
+    case FolderProblem::BadCharacter:
         // Another desktop's chooser can offer names a Windows folder cannot have; a quote would
         // also split the setup's command line.
-        ::MessageBoxW(m_hWnd, L"所选文件夹的名称含有文件夹名称不能使用的字符，请选择其他文件夹。", L"Quorvel",
-                      MB_OK | MB_ICONWARNING);
-        return;
+        why = L"所选文件夹的名称含有文件夹名称不能使用的字符，请选择其他文件夹。";
+        break;
+    case FolderProblem::NotOnADrive:
+        // A relative or rooted text would install wherever the setup happens to run.
+        why = L"安装文件夹必须是以盘符开头的完整路径，例如 D:\\Apps，请选择其他文件夹。";
+        break;
     }
-    if (CControlUI* field = m_pm.FindControl(L"edit_Installdir")) field->SetText(path);
+    ::MessageBoxW(m_hWnd, why, L"Quorvel", MB_OK | MB_ICONWARNING);
+    return true;
+}
+
+bool CMainFrame::AcceptFolderField() {
+    // The field's text is checked as the chooser checks a folder: a text that never came from the
+    // chooser (a layout whose field can be edited) is refused before anything is downloaded.
+    CControlUI* field = m_pm.FindControl(L"edit_Installdir");
+    if (field == nullptr) return true;
+    const CUIString text = field->GetText();
+    return !RefuseFolder(InstallFolderProblem(static_cast<LPCTSTR>(text)));
 }
 
 LRESULT CMainFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

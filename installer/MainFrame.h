@@ -69,6 +69,10 @@ public:
 private:
     void ShowPage(LPCTSTR hide, LPCTSTR show);
     void ChooseFolder();
+    // Shows why a folder is refused; false (nothing shown) when there is no problem.
+    bool RefuseFolder(FolderProblem problem);
+    // The folder field's text checked before an installation starts; false: refused, with a message.
+    bool AcceptFolderField();
     // The user leaves: the worker is stopped and the user-abort report sent (bounded) from here.
     void Abort();
     void StopWorker();

@@ -52,8 +52,10 @@ bool DefaultInstallFolder(wchar_t drive, wchar_t (&folder)[kPathField]);
 bool InstallFolderFromText(const wchar_t* text, wchar_t (&folder)[kPathField]);
 // What the folder chooser asks before it accepts a folder.
 bool InstallFolderFits(const wchar_t* chosenFolder);
-// Why InstallFolderFromText refuses a text, so that the refusal can say so.
-enum class FolderProblem { None, TooLong, BadCharacter };
+// Why a folder text is refused, so that the refusal can say so: what InstallFolderFromText refuses,
+// and a text that is not a full path on a drive ("X:\..."), which would install wherever the setup
+// runs.
+enum class FolderProblem { None, TooLong, BadCharacter, NotOnADrive };
 FolderProblem InstallFolderProblem(const wchar_t* chosenFolder);
 
 // "/VERYSILENT /SP- /NORESTART /DIR=\"<folder>\"", at most 259 characters; false when longer.

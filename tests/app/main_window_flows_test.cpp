@@ -118,5 +118,58 @@ TEST_F(AppTest, ADoubleClickOnInstallStartsOneWorker) {
     EXPECT_EQ(Page(), L"page_install");
 }
 
+// A folder text that did not come from the chooser (another layout's editable field, a text set
+// before the window shows): what the click on "btn_Install" does with it.
+TEST_F(AppTest, AFolderTextThatIsNoFolderIsRefusedWhenTheInstallationStarts) {
+    struct Case {
+        std::wstring text;
+        const wchar_t* why; // what the refusal says
+    };
+    const Case cases[] = {
+        {L"", L"盘符"},
+        {L"Apps", L"盘符"},
+        {L"\\Apps", L"盘符"},
+        {L"D:Apps", L"盘符"},
+        {L"..\\..\\x", L"盘符"},
+        {L"C:\\a:b", L"字符"},
+        {L"C:\\" + std::wstring(300, L'a'), L"太长"},
+        {L"C:\\a|b", L"字符"},
+        {L"C:\\a\"b", L"字符"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        Open();
+        Find(L"edit_Installdir")->SetText(c.text.c_str());
+        const size_t boxes = host::MessageBoxLog().size();
+        ASSERT_TRUE(Click(L"btn_Install"));
+        EXPECT_EQ(Page(), L"page_home");
+        EXPECT_EQ(Frame()->Job(), nullptr);
+        const auto log = host::MessageBoxLog();
+        ASSERT_EQ(log.size(), boxes + 1);
+        EXPECT_NE(log.back().text.find(c.why), std::wstring::npos);
+        EXPECT_TRUE(Find(L"btn_Install")->IsEnabled());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AppTest, AFolderTextClimbingAboveItsDriveStaysOnTheDrive) {
+    Open();
+    Find(L"edit_Installdir")->SetText(L"C:\\..\\..\\x");
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_finished"; }, 30000)) << logText();
+    EXPECT_TRUE(installertest::exists(prefix_ + "/drive_c/x/Quorvel/QuorvelStudio.exe"));
+    expectedReports_ = 2;
+}
+
+TEST_F(AppTest, AFolderOnADriveThatDoesNotExistLeadsToTheFailurePage) {
+    Open();
+    Find(L"edit_Installdir")->SetText(L"Q:\\Apps");
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_fail"; }, 30000)) << logText();
+    EXPECT_EQ(Frame()->LastEvent(), INSTALL_DOWNLOADSUC);
+    expectedReports_ = 2;
+}
+
 } // namespace
 } // namespace apptest

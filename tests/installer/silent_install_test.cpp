@@ -55,6 +55,30 @@ TEST(InstallFolder, FolderTextBecomesTheSetupFolder) {
               FolderProblem::BadCharacter);
 }
 
+// Texts the chooser never gives but an edited field can hold: only a full path on a drive is a
+// folder the setup can be given; a colon anywhere but after the drive letter names no folder.
+TEST(InstallFolder, OnlyAFullPathOnADriveIsAFolder) {
+    const struct {
+        const wchar_t* text;
+        FolderProblem problem;
+    } cases[] = {
+        {L"D:\\Apps", FolderProblem::None},        {L"d:/Apps", FolderProblem::None},
+        {L"C:\\..\\..\\x", FolderProblem::None}, // Windows keeps ".." on the drive's root
+        {L"", FolderProblem::NotOnADrive},         {L"Apps", FolderProblem::NotOnADrive},
+        {L"\\Apps", FolderProblem::NotOnADrive},   {L"\\\\server\\share", FolderProblem::NotOnADrive},
+        {L"D:Apps", FolderProblem::NotOnADrive},   {L"D:", FolderProblem::NotOnADrive},
+        {L"1:\\Apps", FolderProblem::NotOnADrive}, {L"\u00C4:\\Apps", FolderProblem::NotOnADrive},
+        {L"D:\\a:b", FolderProblem::BadCharacter}, {L"::\\Apps", FolderProblem::BadCharacter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + wcslen(c.text)));
+        EXPECT_EQ(InstallFolderProblem(c.text), c.problem);
+    }
+    wchar_t folder[kPathField];
+    EXPECT_FALSE(InstallFolderFromText(L"D:\\a:b", folder));
+    EXPECT_STREQ(folder, L"");
+}
+
 TEST(InstallFolder, ParametersLaunchFileAndDefaults) {
     wchar_t parameters[kParametersField];
     ASSERT_TRUE(SetupParameters(L"C:\\Program Files (x86)\\velmio\\Quorvel\\", parameters));
