@@ -1,5 +1,6 @@
 // The main window's flows as an impatient user or a hostile environment drives them: repeated
 // clicks and close requests, attempts that overlap, folder texts that never came from the chooser.
+#include "installer/SkinControls.h"
 #include "tests/app/app_test_support.h"
 
 #include <fstream>
@@ -169,6 +170,81 @@ TEST_F(AppTest, AFolderOnADriveThatDoesNotExistLeadsToTheFailurePage) {
     ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_fail"; }, 30000)) << logText();
     EXPECT_EQ(Frame()->LastEvent(), INSTALL_DOWNLOADSUC);
     expectedReports_ = 2;
+}
+
+TEST_F(AppTest, RunClickedTwiceStartsTheProductOnce) {
+    Open();
+    host::SetFolderChooserAnswer(L"C:\\Apps");
+    ASSERT_TRUE(Click(L"btn_Alter"));
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ASSERT_TRUE(PumpUntil([&] { return Frame()->LastEvent() == INSTALL; }, 30000)) << logText();
+    expectedReports_ = 2;
+    // The installed product replaced by one that counts its starts.
+    const std::string marker = root_ + "/starts";
+    const std::string product = prefix_ + "/drive_c/Apps/Quorvel/QuorvelStudio.exe";
+    ASSERT_TRUE(installertest::exists(product));
+    {
+        std::ofstream script(product, std::ios::trunc);
+        script << "#!/bin/sh\necho x >> '" << marker << "'\n";
+    }
+    CControlUI* run = Find(L"btn_Run");
+    RECT window = {};
+    ::GetWindowRect(Hwnd(), &window);
+    const RECT rc = run->GetPos();
+    const int x = window.left + (rc.left + rc.right) / 2, y = window.top + (rc.top + rc.bottom) / 2;
+    host::InjectClick(x, y);
+    host::InjectClick(x, y);
+    EXPECT_FALSE(Pump(100)) << "the window closes";
+    for (int i = 0; i < 100 && !installertest::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(installertest::readFile(marker), "x\n");
+}
+
+TEST_F(AppTest, TheLicenceOptionClearedByKeyboardGatesInstallToo) {
+    Open();
+    Trickle();
+    CControlUI* option = Find(L"opt_User");
+    Frame()->m_pm.SetFocus(option);
+    ASSERT_TRUE(Pump());
+    host::InjectKey(VK_SPACE, true, L' ');
+    host::InjectKey(VK_SPACE, false);
+    ASSERT_TRUE(Pump());
+    ASSERT_FALSE(OptionSelected(option));
+    EXPECT_FALSE(Find(L"btn_Install")->IsEnabled());
+    EXPECT_FALSE(Find(L"btn_Alter")->IsEnabled());
+    // Neither a click nor the keyboard starts an installation now.
+    ASSERT_TRUE(Click(L"btn_Install"));
+    Frame()->m_pm.SetFocus(Find(L"btn_Install"));
+    host::InjectKey(VK_RETURN, true, L'\r');
+    host::InjectKey(VK_RETURN, false);
+    ASSERT_TRUE(Pump(100));
+    EXPECT_EQ(Page(), L"page_home");
+    EXPECT_EQ(Frame()->Job(), nullptr);
+}
+
+TEST_F(AppTest, TheWindowGoneWhileTheWorkerPostsLeavesNoWorkerBehind) {
+    Open();
+    service_->SetSlowDelay(std::chrono::milliseconds(0));
+    service_->SetSlowRate(256 * 1024);
+    ASSERT_TRUE(service_->SetFault(demo::Fault::Slow, true));
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(L"lb_Percent") != L"0%"; })) << "no progress";
+    const auto job = Frame()->Job();
+    ASSERT_NE(job, nullptr);
+    // The window goes first (another program's DestroyWindow, a close of the desktop); the
+    // worker goes on posting to a handle that is no window any more.
+    const HWND hwnd = Hwnd();
+    ::DestroyWindow(hwnd);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    Pump(300);
+    EXPECT_FALSE(job->Wait(std::chrono::milliseconds(0))) << "the transfer was meant to be running";
+    // The window object's end stops the worker before anything it shares is released.
+    app_->ExitInstance();
+    app_.reset();
+    EXPECT_TRUE(job->Wait(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(job->Outcome().abandoned);
+    ASSERT_TRUE(service_->SetFault(demo::Fault::Slow, false));
 }
 
 } // namespace
