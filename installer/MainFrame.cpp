@@ -147,10 +147,12 @@ LRESULT CMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
         return 0;
     case WM_INSTALL_PAGE:
         bHandled = TRUE;
-        if (wParam == static_cast<WPARAM>(InstallPage::Finished))
+        if (wParam == static_cast<WPARAM>(InstallPage::Finished)) {
             ShowPage(L"page_install", L"page_finished");
-        else if (wParam == static_cast<WPARAM>(InstallPage::Fail))
+            m_finished = true;
+        } else if (wParam == static_cast<WPARAM>(InstallPage::Fail)) {
             ShowPage(L"page_install", L"page_fail");
+        }
         return 0;
     default:
         return CUIFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
@@ -273,12 +275,15 @@ bool CMainFrame::AcceptFolderField() {
 
 LRESULT CMainFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
     if (wParam != SC_CLOSE) return CUIFrameWnd::OnSysCommand(uMsg, wParam, lParam, bHandled);
-    if (m_lastEvent == INSTALL) {
+    // The worker shows the finished page before it sets the last event: a close in between is a
+    // close on the finished page, not a user who abandons an installation that has finished.
+    const auto finished = [this] { return m_lastEvent == INSTALL || m_finished; };
+    if (finished()) {
         ::PostQuitMessage(0);
         bHandled = TRUE;
         return 0;
     }
-    if (ConfirmExit(L"", L"") == 1 && m_lastEvent != INSTALL) {
+    if (ConfirmExit(L"", L"") == 1 && !finished()) {
         Abort();
         ::PostQuitMessage(0);
         bHandled = TRUE;

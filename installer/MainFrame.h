@@ -85,5 +85,6 @@ private:
     std::shared_ptr<DiagnosticLog> m_log;
     std::shared_ptr<InstallJob> m_job;
     bool m_attempted = false;
-    bool m_asking = false; // the exit question is open
+    bool m_asking = false;   // the exit question is open
+    bool m_finished = false; // the worker showed the finished page
 };

@@ -247,5 +247,25 @@ TEST_F(AppTest, TheWindowGoneWhileTheWorkerPostsLeavesNoWorkerBehind) {
     ASSERT_TRUE(service_->SetFault(demo::Fault::Slow, false));
 }
 
+// The worker shows the finished page, then writes the install path, then sets the last event: a
+// close in between is a close on the finished page.
+TEST_F(AppTest, ACloseOnTheFinishedPageBeforeTheLastEventAsksNothing) {
+    Open();
+    Trickle();
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ::PostMessageW(Hwnd(), WM_INSTALL_PAGE, static_cast<WPARAM>(InstallPage::Finished), 0);
+    ASSERT_TRUE(Pump());
+    ASSERT_EQ(Page(), L"page_finished");
+    ASSERT_NE(Frame()->LastEvent(), INSTALL);
+    ASSERT_TRUE(service_->WaitForReports(1, std::chrono::seconds(10)));
+
+    QuestionAnswerer::Arm(Answer::Confirm);
+    EXPECT_FALSE(SystemClose()) << "the message loop must end";
+    EXPECT_EQ(QuestionAnswerer::Asked(), 0);
+    Pump(200);
+    EXPECT_TRUE(ReportsWith("INSTALL_USERABORT").empty());
+    EXPECT_NE(Frame()->LastEvent(), INSTALL_USERABORT);
+}
+
 } // namespace
 } // namespace apptest
