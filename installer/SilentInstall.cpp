@@ -245,7 +245,9 @@ bool WriteInstallPath(const wchar_t (&installFolder)[kPathField]) {
 
 bool LaunchProduct(const wchar_t* installFolder) {
     wchar_t file[kPathField];
-    if (!installFolder || !LaunchFile(installFolder, file)) return false;
+    // Only a full path on a drive names the product: an empty folder (none computed yet) or a
+    // relative one would start whatever program lies under the current folder or its drive's root.
+    if (!installFolder || !onADrive(installFolder) || !LaunchFile(installFolder, file)) return false;
     const HINSTANCE shell = ShellExecuteW(nullptr, L"runas", file, L"", installFolder, SW_SHOW);
     return reinterpret_cast<INT_PTR>(shell) > 32;
 }

@@ -73,5 +73,6 @@ bool WriteProductSettings(wchar_t drive);
 bool WriteInstallPath(const wchar_t (&installFolder)[kPathField]);
 
 // Starts "<folder>\QuorvelStudio.exe" with the "runas" verb and the folder as working directory.
-// True when the shell took it (the installer does not look).
+// True when the shell took it (the installer does not look). A folder that is no full path on a
+// drive starts nothing.
 bool LaunchProduct(const wchar_t* installFolder);

@@ -242,6 +242,28 @@ TEST_F(SilentRun, LaunchStartsTheProductInItsFolder) {
     EXPECT_FALSE(LaunchProduct(nullptr));
 }
 
+// A folder that is no full path on a drive (none computed yet, a relative text) names no product:
+// "\\QuorvelStudio.exe" would start whatever lies at the root of the current folder's drive.
+TEST_F(SilentRun, LaunchStartsNothingForAFolderThatIsNoFullPath) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Apps", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Apps\\Quorvel", nullptr));
+    const std::string marker = root_ + "/started";
+    for (const wchar_t* planted : {L"C:\\QuorvelStudio.exe", L"C:\\Apps\\Quorvel\\QuorvelStudio.exe"}) {
+        std::ofstream script(host(planted));
+        script << "#!/bin/sh\necho started >> '" << marker << "'\n";
+    }
+    wchar_t previous[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\Apps"));
+    for (const wchar_t* folder : {L"", L"\\", L"Quorvel\\", L"\\Apps\\Quorvel\\", L"C:Quorvel\\"}) {
+        SCOPED_TRACE(std::string(folder, folder + wcslen(folder)));
+        EXPECT_FALSE(LaunchProduct(folder));
+    }
+    SetCurrentDirectoryW(previous);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(installertest::exists(marker));
+}
+
 TEST_F(SilentRun, TheProductOpensItsWindowAndEnds) {
     setenv("UIPLATFORM_BACKEND", "headless", 1);
     RunOutcome outcome;
