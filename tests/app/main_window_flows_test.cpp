@@ -267,5 +267,29 @@ TEST_F(AppTest, ACloseOnTheFinishedPageBeforeTheLastEventAsksNothing) {
     EXPECT_NE(Frame()->LastEvent(), INSTALL_USERABORT);
 }
 
+// The folder field is read-only: typing, deleting, pasting and cutting leave the folder as chosen
+// (what a typed text would do is refused above).
+TEST_F(AppTest, TheFolderFieldTakesNoTypingOrPaste) {
+    Open();
+    const std::wstring before = TextOf(L"edit_Installdir");
+    ASSERT_TRUE(Click(L"edit_Installdir"));
+    host::InjectText(L"zz");
+    host::InjectKey(VK_BACK, true, L'\b');
+    host::InjectKey(VK_BACK, false);
+    host::InjectKey(VK_DELETE, true);
+    host::InjectKey(VK_DELETE, false);
+    host::SetForeignClipboardText(L"Q:\\pasted");
+    host::InjectKey(VK_CONTROL, true);
+    host::InjectKey('V', true, 0x16);
+    host::InjectKey('V', false);
+    host::InjectKey(VK_CONTROL, false);
+    host::InjectKey(VK_CONTROL, true);
+    host::InjectKey('X', true, 0x18);
+    host::InjectKey('X', false);
+    host::InjectKey(VK_CONTROL, false);
+    ASSERT_TRUE(Pump(100));
+    EXPECT_EQ(TextOf(L"edit_Installdir"), before);
+}
+
 } // namespace
 } // namespace apptest
