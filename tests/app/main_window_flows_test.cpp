@@ -101,22 +101,40 @@ TEST_F(AppTest, AnAttemptStartedOverARunningOneStillInstalls) {
     EXPECT_EQ(ReportsWith("INSTALL").size(), 1u);
 }
 
-TEST_F(AppTest, ADoubleClickOnInstallStartsOneWorker) {
-    Open();
-    Trickle();
-    CControlUI* install = Find(L"btn_Install");
-    RECT window = {};
-    ::GetWindowRect(Hwnd(), &window);
-    const RECT rc = install->GetPos();
-    const int x = window.left + (rc.left + rc.right) / 2, y = window.top + (rc.top + rc.bottom) / 2;
-    for (int i = 0; i < 3; ++i)
-        host::InjectClick(x, y);
-    ASSERT_TRUE(Pump(100));
-    ASSERT_NE(Frame()->Job(), nullptr);
-    const auto job = Frame()->Job();
-    ASSERT_TRUE(Pump(100));
-    EXPECT_EQ(Frame()->Job(), job);
-    EXPECT_EQ(Page(), L"page_install");
+// Clicks queued before the first is handled: the later ones land on the page the first one showed.
+TEST_F(AppTest, RepeatedClicksOnInstallOrRetryStartOneWorker) {
+    for (const wchar_t* button : {L"btn_Install", L"btn_Reinstall"}) {
+        SCOPED_TRACE(std::string(button, button + wcslen(button)));
+        Open();
+        if (std::wstring(button) == L"btn_Reinstall") {
+            ASSERT_TRUE(service_->SetFault(demo::Fault::Package404, true));
+            ASSERT_TRUE(Click(L"btn_Install"));
+            ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_fail"; })) << logText();
+            ASSERT_TRUE(service_->SetFault(demo::Fault::Package404, false));
+            expectedReports_ = 2;
+        }
+        Trickle();
+        const auto workers = [&] {
+            const std::string log = logText();
+            size_t count = 0;
+            for (size_t at = log.find("worker  package"); at != std::string::npos;
+                 at = log.find("worker  package", at + 1))
+                ++count;
+            return count;
+        };
+        const size_t before = workers();
+        RECT window = {};
+        ::GetWindowRect(Hwnd(), &window);
+        const RECT rc = Find(button)->GetPos();
+        const int x = window.left + (rc.left + rc.right) / 2, y = window.top + (rc.top + rc.bottom) / 2;
+        for (int i = 0; i < 3; ++i)
+            host::InjectClick(x, y);
+        ASSERT_TRUE(Pump(300));
+        EXPECT_EQ(Page(), L"page_install");
+        EXPECT_EQ(workers(), before + 1);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A folder text that did not come from the chooser (another layout's editable field, a text set
