@@ -309,5 +309,33 @@ TEST_F(AppTest, TheFolderFieldTakesNoTypingOrPaste) {
     EXPECT_EQ(TextOf(L"edit_Installdir"), before);
 }
 
+// The main window destroyed from outside while its question is open: the question goes with its
+// owner, and the answer is no.
+TEST_F(AppTest, TheWindowDestroyedUnderItsQuestionEndsTheQuestionToo) {
+    for (bool closeButton : {false, true}) {
+        SCOPED_TRACE(closeButton);
+        Open();
+        static HWND frame = nullptr;
+        static bool destroyed = false;
+        frame = Hwnd();
+        destroyed = false;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (destroyed || ::FindWindowW(L"MsgWnd", nullptr) == nullptr) return;
+            destroyed = true;
+            ::DestroyWindow(frame);
+        });
+        bool running = closeButton ? Click(L"btn_Close") : SystemClose();
+        running = running && Pump(300);
+        ::KillTimer(nullptr, timer);
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(running) << "the window's end ends the loop";
+        EXPECT_FALSE(::IsWindow(frame));
+        EXPECT_EQ(CMsgWnd::LiveCount(), 0);
+        EXPECT_TRUE(ReportsWith("INSTALL_USERABORT").empty());
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace apptest
