@@ -4,6 +4,7 @@
 #include "tests/app/app_test_support.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace apptest {
@@ -335,6 +336,40 @@ TEST_F(AppTest, TheWindowDestroyedUnderItsQuestionEndsTheQuestionToo) {
         TearDown();
         SetUp();
     }
+}
+
+// The offline links hand the shell the service's https address and nothing else: the opener, not
+// a program named by the answer, gets it.
+TEST_F(AppTest, TheOfflineLinksOpenOnlyTheHttpsAddress) {
+    Open();
+    const std::string opened = root_ + "/opened";
+    const std::string opener = root_ + "/opener.sh";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << opened << "'\n";
+    }
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    uiplatform::SetShellOpener(opener);
+    const std::wstring address = Frame()->Addresses().offlineUrl;
+    ASSERT_EQ(address.rfind(L"https://", 0), 0u);
+    const std::string expected = "1|" + std::string(address.begin(), address.end()) + "\n";
+
+    const auto openedLines = [&] { return installertest::readFile(opened).size() / expected.size(); };
+    // The failure page's link, then the installing page's link on a retry.
+    ASSERT_TRUE(service_->SetFault(demo::Fault::Package404, true));
+    ASSERT_TRUE(Click(L"btn_Install"));
+    ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_fail"; })) << logText();
+    expectedReports_ = 2;
+    ASSERT_TRUE(Click(L"btn_OfflinePatch"));
+    ASSERT_TRUE(PumpUntil([&] { return openedLines() >= 1; }, 5000)) << installertest::readFile(opened);
+    ASSERT_TRUE(service_->SetFault(demo::Fault::Package404, false));
+    Trickle();
+    ASSERT_TRUE(Click(L"btn_Reinstall"));
+    ASSERT_EQ(Page(), L"page_install");
+    ASSERT_TRUE(Click(L"btn_Offline"));
+    ASSERT_TRUE(PumpUntil([&] { return openedLines() >= 2; }, 5000)) << installertest::readFile(opened);
+    uiplatform::SetShellOpener("");
+    EXPECT_EQ(installertest::readFile(opened), expected + expected);
 }
 
 } // namespace
