@@ -227,6 +227,10 @@ InstallOutcome Run::execute() {
     RunRequest request;
     wchar_t installFolder[kPathField] = {};
     if (config_.hasFolderField) {
+        // The window refuses these texts before it starts a worker; a text that is no full path on a
+        // drive would install wherever the setup runs.
+        if (InstallFolderProblem(config_.folderField.c_str()) == FolderProblem::NotOnADrive)
+            return fail(INSTALL_DOWNLOADSUC, "the install folder is not a full path on a drive");
         if (!InstallFolderFromText(config_.folderField.c_str(), installFolder))
             return fail(INSTALL_DOWNLOADSUC, "the install folder does not fit its fields");
     } else if (!DefaultInstallFolder(drive_, installFolder)) {

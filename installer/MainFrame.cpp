@@ -106,7 +106,16 @@ void CMainFrame::ShowProgress(int percent) {
 void CMainFrame::StartInstall(bool resume) {
     SetProgressValue(m_pm.FindControl(L"pro_Percent"), 0);
     // The worker stops reading the window here: it gets copies of the addresses and the folder.
-    if (m_job) m_job->Abandon();
+    // An earlier worker still running (a retry pressed while it ends, a second start) ends first:
+    // both would write the same package file, and the earlier one removes what it leaves.
+    if (m_job) {
+        m_job->Abandon();
+        if (!m_job->Wait(kWorkerStopWait)) {
+            if (m_log) m_log->Write("window", "the earlier worker did not end: no new attempt");
+            ShowPage(L"page_install", L"page_fail");
+            return;
+        }
+    }
     InstallJobConfig config = MakeInstallJobConfig(m_addresses, m_settings.endpoints, m_log);
     CControlUI* folderField = m_pm.FindControl(L"edit_Installdir");
     wchar_t drive = DesktopDrive();
@@ -138,10 +147,12 @@ LRESULT CMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
         return 0;
     case WM_INSTALL_PAGE:
         bHandled = TRUE;
-        if (wParam == static_cast<WPARAM>(InstallPage::Finished))
+        if (wParam == static_cast<WPARAM>(InstallPage::Finished)) {
             ShowPage(L"page_install", L"page_finished");
-        else if (wParam == static_cast<WPARAM>(InstallPage::Fail))
+            m_finished = true;
+        } else if (wParam == static_cast<WPARAM>(InstallPage::Fail)) {
             ShowPage(L"page_install", L"page_fail");
+        }
         return 0;
     default:
         return CUIFrameWnd::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
@@ -149,7 +160,14 @@ LRESULT CMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
 }
 
 UINT CMainFrame::ConfirmExit(LPCTSTR title, LPCTSTR text) {
-    return CMsgWnd::ConfirmExit(m_hWnd, title, text);
+    // A close request that arrives while the question is open (its modal loop dispatches the owner's
+    // posted messages) asks nothing more: a second question over the first left one of them open
+    // when the other ended the program.
+    if (m_asking) return 0;
+    m_asking = true;
+    const UINT answer = CMsgWnd::ConfirmExit(m_hWnd, title, text);
+    m_asking = false;
+    return answer;
 }
 
 void CMainFrame::Abort() {
@@ -173,6 +191,7 @@ void CMainFrame::OnNotifyClick(TNotifyUI& msg) {
             ::DestroyWindow(m_hWnd);
         }
     } else if (name == L"btn_Install") {
+        if (!AcceptFolderField()) return;
         ShowPage(L"page_home", L"page_install");
         if (m_pm.FindControl(L"page_install") == nullptr) return;
         SetProgressValue(m_pm.FindControl(L"pro_Percent"), 0);
@@ -217,33 +236,54 @@ void CMainFrame::ChooseFolder() {
     const BOOL ok = ::SHGetPathFromIDListW(chosen, path);
     ::CoTaskMemFree(chosen);
     if (!ok) return;
-    const FolderProblem problem = InstallFolderProblem(path);
-    if (problem == FolderProblem::TooLong) {
+    if (!RefuseFolder(InstallFolderProblem(path)))
+        if (CControlUI* field = m_pm.FindControl(L"edit_Installdir")) field->SetText(path);
+}
+
+bool CMainFrame::RefuseFolder(FolderProblem problem) {
+    LPCTSTR why = nullptr;
+    switch (problem) {
+    case FolderProblem::None:
+        return false;
+    case FolderProblem::TooLong:
         // Refused instead of cut: a shortened folder would install somewhere the user never chose.
-        LPCTSTR why = CLangManagerUI::GetString(2);
-        ::MessageBoxW(m_hWnd,
-                      why != nullptr && *why != 0 ? why : L"所选文件夹的路径太长，请选择路径较短的文件夹。",
-                      L"Quorvel", MB_OK | MB_ICONWARNING);
-        return;
-    }
-    if (problem != FolderProblem::None) {
+        why = CLangManagerUI::GetString(2);
+        if (why == nullptr || *why == 0) why = L"所选文件夹的路径太长，请选择路径较短的文件夹。";
+        break;
+    case FolderProblem::BadCharacter:
         // Another desktop's chooser can offer names a Windows folder cannot have; a quote would
         // also split the setup's command line.
-        ::MessageBoxW(m_hWnd, L"所选文件夹的名称含有文件夹名称不能使用的字符，请选择其他文件夹。", L"Quorvel",
-                      MB_OK | MB_ICONWARNING);
-        return;
+        why = L"所选文件夹的名称含有文件夹名称不能使用的字符，请选择其他文件夹。";
+        break;
+    case FolderProblem::NotOnADrive:
+        // A relative or rooted text would install wherever the setup happens to run.
+        why = L"安装文件夹必须是以盘符开头的完整路径，例如 D:\\Apps，请选择其他文件夹。";
+        break;
     }
-    if (CControlUI* field = m_pm.FindControl(L"edit_Installdir")) field->SetText(path);
+    ::MessageBoxW(m_hWnd, why, L"Quorvel", MB_OK | MB_ICONWARNING);
+    return true;
+}
+
+bool CMainFrame::AcceptFolderField() {
+    // The field's text is checked as the chooser checks a folder: a text that never came from the
+    // chooser (a layout whose field can be edited) is refused before anything is downloaded.
+    CControlUI* field = m_pm.FindControl(L"edit_Installdir");
+    if (field == nullptr) return true;
+    const CUIString text = field->GetText();
+    return !RefuseFolder(InstallFolderProblem(static_cast<LPCTSTR>(text)));
 }
 
 LRESULT CMainFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
     if (wParam != SC_CLOSE) return CUIFrameWnd::OnSysCommand(uMsg, wParam, lParam, bHandled);
-    if (m_lastEvent == INSTALL) {
+    // The worker shows the finished page before it sets the last event: a close in between is a
+    // close on the finished page, not a user who abandons an installation that has finished.
+    const auto finished = [this] { return m_lastEvent == INSTALL || m_finished; };
+    if (finished()) {
         ::PostQuitMessage(0);
         bHandled = TRUE;
         return 0;
     }
-    if (ConfirmExit(L"", L"") == 1 && m_lastEvent != INSTALL) {
+    if (ConfirmExit(L"", L"") == 1 && !finished()) {
         Abort();
         ::PostQuitMessage(0);
         bHandled = TRUE;

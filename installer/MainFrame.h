@@ -69,6 +69,10 @@ public:
 private:
     void ShowPage(LPCTSTR hide, LPCTSTR show);
     void ChooseFolder();
+    // Shows why a folder is refused; false (nothing shown) when there is no problem.
+    bool RefuseFolder(FolderProblem problem);
+    // The folder field's text checked before an installation starts; false: refused, with a message.
+    bool AcceptFolderField();
     // The user leaves: the worker is stopped and the user-abort report sent (bounded) from here.
     void Abort();
     void StopWorker();
@@ -81,4 +85,6 @@ private:
     std::shared_ptr<DiagnosticLog> m_log;
     std::shared_ptr<InstallJob> m_job;
     bool m_attempted = false;
+    bool m_asking = false;   // the exit question is open
+    bool m_finished = false; // the worker showed the finished page
 };

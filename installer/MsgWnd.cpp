@@ -41,7 +41,12 @@ UINT CMsgWnd::ConfirmExit(HWND owner, LPCTSTR title, LPCTSTR text) {
     pWnd->SetMessageTitle(title);
     pWnd->SetMessageText(text);
     // The object deletes itself when its window goes; it is not touched after this.
-    return pWnd->ShowModal();
+    const HWND question = pWnd->GetHWND();
+    const UINT answer = pWnd->ShowModal();
+    // The modal loop also ends on the quit message, with the question still there: it goes now
+    // instead of staying open over a program that is ending.
+    if (::IsWindow(question)) ::DestroyWindow(question);
+    return answer;
 }
 
 void CMsgWnd::SetMessageTitle(LPCTSTR text) {

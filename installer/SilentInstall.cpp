@@ -30,11 +30,21 @@ std::wstring boundedText(const wchar_t* text, size_t capacity) {
 }
 
 // Characters a Windows folder name cannot hold; a quote would also split the setup's command line.
+// A colon belongs only after a drive letter (elsewhere it names a file's stream).
 bool usableFolderText(const std::wstring& text) {
-    for (wchar_t c : text)
-        if (c < 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'|' || c == L'?' || c == L'*')
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c < 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'|' || c == L'?' || c == L'*' ||
+            (c == L':' && i != 1))
             return false;
+    }
     return true;
+}
+
+// "X:\..." (or "X:/..."): a folder that does not depend on where the setup runs.
+bool onADrive(const wchar_t* text) {
+    return text[0] < 128 && iswalpha(static_cast<wint_t>(text[0])) && text[1] == L':' &&
+           (text[2] == L'\\' || text[2] == L'/');
 }
 
 // Reads what waits in the pipe, at most `budget` bytes, so that the child never blocks on a full pipe.
@@ -178,7 +188,8 @@ FolderProblem InstallFolderProblem(const wchar_t* chosenFolder) {
     if (!chosenFolder) return FolderProblem::BadCharacter;
     if (!usableFolderText(boundedText(chosenFolder, kParametersField))) return FolderProblem::BadCharacter;
     wchar_t folder[kPathField];
-    return InstallFolderFromText(chosenFolder, folder) ? FolderProblem::None : FolderProblem::TooLong;
+    if (!InstallFolderFromText(chosenFolder, folder)) return FolderProblem::TooLong;
+    return onADrive(chosenFolder) ? FolderProblem::None : FolderProblem::NotOnADrive;
 }
 
 bool InstallFolderFromText(const wchar_t* text, wchar_t (&folder)[kPathField]) {
@@ -234,7 +245,9 @@ bool WriteInstallPath(const wchar_t (&installFolder)[kPathField]) {
 
 bool LaunchProduct(const wchar_t* installFolder) {
     wchar_t file[kPathField];
-    if (!installFolder || !LaunchFile(installFolder, file)) return false;
+    // Only a full path on a drive names the product: an empty folder (none computed yet) or a
+    // relative one would start whatever program lies under the current folder or its drive's root.
+    if (!installFolder || !onADrive(installFolder) || !LaunchFile(installFolder, file)) return false;
     const HINSTANCE shell = ShellExecuteW(nullptr, L"runas", file, L"", installFolder, SW_SHOW);
     return reinterpret_cast<INT_PTR>(shell) > 32;
 }

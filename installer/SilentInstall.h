@@ -52,8 +52,10 @@ bool DefaultInstallFolder(wchar_t drive, wchar_t (&folder)[kPathField]);
 bool InstallFolderFromText(const wchar_t* text, wchar_t (&folder)[kPathField]);
 // What the folder chooser asks before it accepts a folder.
 bool InstallFolderFits(const wchar_t* chosenFolder);
-// Why InstallFolderFromText refuses a text, so that the refusal can say so.
-enum class FolderProblem { None, TooLong, BadCharacter };
+// Why a folder text is refused, so that the refusal can say so: what InstallFolderFromText refuses,
+// and a text that is not a full path on a drive ("X:\..."), which would install wherever the setup
+// runs.
+enum class FolderProblem { None, TooLong, BadCharacter, NotOnADrive };
 FolderProblem InstallFolderProblem(const wchar_t* chosenFolder);
 
 // "/VERYSILENT /SP- /NORESTART /DIR=\"<folder>\"", at most 259 characters; false when longer.
@@ -71,5 +73,6 @@ bool WriteProductSettings(wchar_t drive);
 bool WriteInstallPath(const wchar_t (&installFolder)[kPathField]);
 
 // Starts "<folder>\QuorvelStudio.exe" with the "runas" verb and the folder as working directory.
-// True when the shell took it (the installer does not look).
+// True when the shell took it (the installer does not look). A folder that is no full path on a
+// drive starts nothing.
 bool LaunchProduct(const wchar_t* installFolder);

@@ -41,14 +41,15 @@ class Worker : public InstallerTest {
 protected:
     // The address query, then the whole worker, as the window runs them.
     InstallOutcome install(demo::DemoService& service, RecordingSink& sink, bool resume = false,
-                           DWORD setupTimeout = 60000, bool* fromService = nullptr) {
+                           DWORD setupTimeout = 60000, bool* fromService = nullptr,
+                           const wchar_t* folderField = kFolderField) {
         const Endpoints endpoints = endpointsFor(service);
         PackageAddresses addresses;
         QueryPackageAddresses(endpoints, addresses, log_.get(), 3000);
         if (fromService) *fromService = addresses.fromService;
         InstallJobConfig config = MakeInstallJobConfig(addresses, endpoints, log_);
         config.hasFolderField = true;
-        config.folderField = kFolderField;
+        config.folderField = folderField;
         config.resume = resume;
         config.stallSeconds = 1;
         config.setupTimeoutMs = setupTimeout;
@@ -319,6 +320,22 @@ TEST_F(Worker, AbandonedJobEndsTheRunningSetup) {
     ASSERT_TRUE(job->Wait(std::chrono::seconds(10)));
     EXPECT_TRUE(job->Outcome().abandoned);
     EXPECT_TRUE(sink->changes().empty());
+}
+
+// A folder text that is no full path on a drive (the window refuses it; a worker given one anyway)
+// fails after the download instead of installing wherever the setup runs.
+TEST_F(Worker, AFolderTextThatIsNoFullPathOnADriveInstallsNothing) {
+    auto& service = startService();
+    for (const wchar_t* text : {L"", L"Apps", L"\\Apps", L"D:Apps", L"..\\..\\x"}) {
+        SCOPED_TRACE(std::string(text, text + wcslen(text)));
+        RecordingSink sink;
+        const InstallOutcome outcome = install(service, sink, false, 60000, nullptr, text);
+        EXPECT_EQ(outcome.event, INSTALL_DOWNLOADSUC);
+        EXPECT_EQ(sink.changes(), (std::vector<Said>{event(INSTALL_DOWNLOADSUC), page(InstallPage::Fail)}));
+        EXPECT_FALSE(installertest::exists(host(kProduct)));
+        EXPECT_FALSE(installertest::exists("Quorvel")) << "installed under the current folder";
+        EXPECT_EQ(registryPath(), L"");
+    }
 }
 
 } // namespace

@@ -55,6 +55,30 @@ TEST(InstallFolder, FolderTextBecomesTheSetupFolder) {
               FolderProblem::BadCharacter);
 }
 
+// Texts the chooser never gives but an edited field can hold: only a full path on a drive is a
+// folder the setup can be given; a colon anywhere but after the drive letter names no folder.
+TEST(InstallFolder, OnlyAFullPathOnADriveIsAFolder) {
+    const struct {
+        const wchar_t* text;
+        FolderProblem problem;
+    } cases[] = {
+        {L"D:\\Apps", FolderProblem::None},        {L"d:/Apps", FolderProblem::None},
+        {L"C:\\..\\..\\x", FolderProblem::None}, // Windows keeps ".." on the drive's root
+        {L"", FolderProblem::NotOnADrive},         {L"Apps", FolderProblem::NotOnADrive},
+        {L"\\Apps", FolderProblem::NotOnADrive},   {L"\\\\server\\share", FolderProblem::NotOnADrive},
+        {L"D:Apps", FolderProblem::NotOnADrive},   {L"D:", FolderProblem::NotOnADrive},
+        {L"1:\\Apps", FolderProblem::NotOnADrive}, {L"\u00C4:\\Apps", FolderProblem::NotOnADrive},
+        {L"D:\\a:b", FolderProblem::BadCharacter}, {L"::\\Apps", FolderProblem::BadCharacter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + wcslen(c.text)));
+        EXPECT_EQ(InstallFolderProblem(c.text), c.problem);
+    }
+    wchar_t folder[kPathField];
+    EXPECT_FALSE(InstallFolderFromText(L"D:\\a:b", folder));
+    EXPECT_STREQ(folder, L"");
+}
+
 TEST(InstallFolder, ParametersLaunchFileAndDefaults) {
     wchar_t parameters[kParametersField];
     ASSERT_TRUE(SetupParameters(L"C:\\Program Files (x86)\\velmio\\Quorvel\\", parameters));
@@ -216,6 +240,28 @@ TEST_F(SilentRun, LaunchStartsTheProductInItsFolder) {
     EXPECT_EQ(installertest::readFile(marker), "0 " + host(L"C:\\Apps\\Quorvel") + "\n");
     EXPECT_FALSE(LaunchProduct(L"C:\\Nowhere\\"));
     EXPECT_FALSE(LaunchProduct(nullptr));
+}
+
+// A folder that is no full path on a drive (none computed yet, a relative text) names no product:
+// "\\QuorvelStudio.exe" would start whatever lies at the root of the current folder's drive.
+TEST_F(SilentRun, LaunchStartsNothingForAFolderThatIsNoFullPath) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Apps", nullptr));
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Apps\\Quorvel", nullptr));
+    const std::string marker = root_ + "/started";
+    for (const wchar_t* planted : {L"C:\\QuorvelStudio.exe", L"C:\\Apps\\Quorvel\\QuorvelStudio.exe"}) {
+        std::ofstream script(host(planted));
+        script << "#!/bin/sh\necho started >> '" << marker << "'\n";
+    }
+    wchar_t previous[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\Apps"));
+    for (const wchar_t* folder : {L"", L"\\", L"Quorvel\\", L"\\Apps\\Quorvel\\", L"C:Quorvel\\"}) {
+        SCOPED_TRACE(std::string(folder, folder + wcslen(folder)));
+        EXPECT_FALSE(LaunchProduct(folder));
+    }
+    SetCurrentDirectoryW(previous);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(installertest::exists(marker));
 }
 
 TEST_F(SilentRun, TheProductOpensItsWindowAndEnds) {
