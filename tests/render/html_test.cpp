@@ -360,6 +360,93 @@ TEST_F(HtmlText, HostileMarkupEndsCleanly) {
     EXPECT_EQ(box.right, 100);
 }
 
+// Texts that fill tens of thousands of one-character lines: each must take about as long as
+// its length (ctest's timeout catches a hang; correct code finishes in seconds).
+TEST_F(HtmlText, LongTextsInANarrowRectangleTakeLinearTime) {
+    std::wstring noBlanks(100000, L'a');
+    std::wstring brackets(100000, L'<'); // never a tag: no closing bracket anywhere
+    std::wstring openings;               // tag starts that are never closed
+    for (int i = 0; i < 30000; ++i)
+        openings += i % 2 ? L"</a" : L"<b ";
+    const std::wstring longLink =
+        L"<a " + std::wstring(100000, L'q') + L">" + std::wstring(20000, L'x') + L"</a>";
+    struct Case {
+        const std::wstring* text;
+        int lines; // one per character shown
+    } cases[] = {{&noBlanks, 100000}, {&brackets, 100000}, {&openings, 90000}, {&longLink, 20000}};
+    const int lineHeight = Measure(L"a").cy;
+    for (const Case& c : cases) {
+        for (UINT style : {0u, UINT(DT_WORDBREAK)}) {
+            RECT rc{0, 0, 1, 1};
+            int n = 0;
+            CRenderEngine::DrawHtmlText(dc.dc, &manager, rc, c.text->c_str(), 0xFF000000u, nullptr, nullptr,
+                                        n, -1, style | DT_CALCRECT);
+            // (a closing tag after a full line may take a line of its own)
+            EXPECT_NEAR(rc.bottom, c.lines * lineHeight, lineHeight) << c.text->substr(0, 8).c_str();
+        }
+    }
+    // The link keeps its whole text on every line it spans.
+    RECT rects[2] = {};
+    CUIString texts[2];
+    RECT rc{0, 0, 1, 1000};
+    int n = 2;
+    CRenderEngine::DrawHtmlText(dc.dc, &manager, rc, longLink.c_str(), 0xFF000000u, rects, texts, n, -1,
+                                DT_CALCRECT);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(texts[1].GetLength(), 100000);
+}
+
+// Each face or size a text names becomes a font of the window for good, and making one is
+// slow: a text naming thousands must neither take minutes nor fill the window's fonts.
+TEST_F(HtmlText, EndlessFontNamesMakeOnlyAFewFonts) {
+    std::wstring faces;
+    for (int i = 0; i < 300; ++i)
+        faces += L"<f face" + std::to_wstring(i) + L" " + std::to_wstring(i % 50 + 8) + L">x</f>";
+    const int before = manager.GetCustomFontCount();
+    RECT rc{0, 0, 200, 100};
+    int n = 0;
+    CRenderEngine::DrawHtmlText(dc.dc, &manager, rc, faces.c_str(), 0xFF000000u, nullptr, nullptr, n, -1,
+                                DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_LE(manager.GetCustomFontCount() - before, 32);
+    // The fonts it did make are still found and used by the next call.
+    const SIZE first = Measure(L"<f face0 8>x</f>");
+    EXPECT_GT(first.cx, 0);
+}
+
+// Link rectangles are where a click can find the link: never outside the rectangle drawn in,
+// however tags move the text.
+TEST_F(HtmlText, LinkRectanglesStayInsideTheRectangle) {
+    const wchar_t* texts[] = {
+        L"<x 2147483647><a q>link</a>",      L"<x -2147483648><a q>link</a>",
+        L"<a q>aaaaaaaaaaaaaaaaaaaaaaa</a>", L"<y 500><a q>link</a>",
+        L"<p 2147483647>x</p><a q>link</a>", L"<a q>li<x 2000>nk</a>",
+        L"<a q><f Arial 1000>big</f></a>",   L"a<n>b<n>c<n>d<n><a q>link</a>",
+    };
+    const UINT styles[] = {0u,
+                           DT_SINGLELINE,
+                           DT_WORDBREAK,
+                           DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                           DT_RIGHT | DT_BOTTOM,
+                           DT_CENTER,
+                           DT_END_ELLIPSIS | DT_SINGLELINE};
+    const RECT box{20, 20, 60, 40};
+    for (const wchar_t* text : texts)
+        for (UINT style : styles) {
+            DibDc d(100, 60);
+            RECT rects[2] = {};
+            CUIString linkTexts[2];
+            const int n = Draw(d, box, text, style, 0xFF000000u, rects, linkTexts, 2);
+            for (int i = 0; i < n; ++i) {
+                RECT both{};
+                if (::IsRectEmpty(&rects[i])) continue;
+                ::UnionRect(&both, &rects[i], &box);
+                EXPECT_TRUE(::EqualRect(&both, &box))
+                    << std::hex << style << std::dec << " link " << i << ": " << rects[i].left << ","
+                    << rects[i].top << "," << rects[i].right << "," << rects[i].bottom;
+            }
+        }
+}
+
 class HtmlImages : public SkinTest {
 protected:
     void SetUp() override {

@@ -116,6 +116,19 @@ TEST_P(DrawTextTest, HugeRectanglesStillWrapAndDrawOneLine) {
     }
 }
 
+// An empty or reversed rectangle shows no text on either path (GDI+ reads a layout rectangle
+// without width or height as one without bounds).
+TEST_P(DrawTextTest, EmptyOrReversedRectanglesShowNothing) {
+    const RECT rects[] = {{60, 30, 20, 10}, {20, 10, 20, 30}, {20, 10, 60, 10}, {60, 10, 20, 30}};
+    for (const RECT& rc : rects)
+        for (UINT style : {0u, UINT(DT_SINGLELINE), UINT(DT_CENTER | DT_VCENTER | DT_SINGLELINE),
+                           UINT(DT_WORDBREAK | DT_END_ELLIPSIS)}) {
+            DibDc d(200, 60);
+            EXPECT_TRUE(Draw(d, rc, L"Quorvel setup", style).empty())
+                << rc.left << "," << rc.right << " " << style;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, DrawTextTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Gdiplus" : "Gdi"; });
 

@@ -11,8 +11,12 @@
 #include <cwchar>
 #include <cwctype>
 #include <deque>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,13 +41,33 @@ struct Tag {
     wchar_t name = 0;
     bool closing = false;
     std::wstring argument;
-    size_t length = 0; // characters from the opening bracket to the closing one, inclusive
+    size_t argumentStart = 0; // where the argument begins in the text
+    size_t length = 0;        // characters from the opening bracket to the closing one, inclusive
+};
+
+// The text with, for each position, where the next closing bracket is: an opening bracket
+// that is never closed would otherwise send every look-up to the end of the text.
+class Markup {
+public:
+    explicit Markup(std::wstring text)
+        : text_(std::move(text)), nextClosing_(text_.size() + 1, text_.size()) {
+        for (size_t i = text_.size(); i-- > 0;)
+            nextClosing_[i] = isClosing(text_[i]) ? i : nextClosing_[i + 1];
+    }
+    const std::wstring& text() const { return text_; }
+    size_t size() const { return text_.size(); }
+    wchar_t operator[](size_t i) const { return text_[i]; }
+    size_t nextClosing(size_t pos) const { return nextClosing_[std::min(pos, text_.size())]; }
+
+private:
+    std::wstring text_;
+    std::vector<size_t> nextClosing_;
 };
 
 // Reads a tag at `pos`: an opening bracket, a lowercase letter and then a blank or a closing
 // bracket; or an opening bracket, "/" and a letter. The argument runs to the next closing
 // bracket; a tag that is never closed is plain text.
-bool readTag(const std::wstring& text, size_t pos, Tag& tag) {
+bool readTag(const Markup& text, size_t pos, Tag& tag) {
     if (pos + 2 >= text.size() || !isOpening(text[pos])) return false;
     size_t p = pos + 1;
     tag = Tag();
@@ -57,20 +81,19 @@ bool readTag(const std::wstring& text, size_t pos, Tag& tag) {
         tag.name = text[p];
         p += 1;
     }
-    size_t end = p;
-    while (end < text.size() && !isClosing(text[end]))
-        ++end;
+    const size_t end = text.nextClosing(p);
     if (end >= text.size()) return false;
     size_t argStart = p;
     while (argStart < end && text[argStart] == L' ')
         ++argStart;
-    tag.argument.assign(text, argStart, end - argStart);
+    tag.argument.assign(text.text(), argStart, end - argStart);
+    tag.argumentStart = argStart;
     tag.length = end + 1 - pos;
     return true;
 }
 
 // "<{>" and "<}>" print the brace, "{<}" and "{>}" the angle bracket.
-bool readEscape(const std::wstring& text, size_t pos, wchar_t& printed) {
+bool readEscape(const Markup& text, size_t pos, wchar_t& printed) {
     if (pos + 2 >= text.size()) return false;
     wchar_t a = text[pos], b = text[pos + 1], c = text[pos + 2];
     if (a == L'<' && (b == L'{' || b == L'}') && c == L'>') {
@@ -84,7 +107,7 @@ bool readEscape(const std::wstring& text, size_t pos, wchar_t& printed) {
     return false;
 }
 
-bool isRawEnd(const std::wstring& text, size_t pos) {
+bool isRawEnd(const Markup& text, size_t pos) {
     Tag tag;
     return readTag(text, pos, tag) && tag.closing && tag.name == L'r';
 }
@@ -132,9 +155,10 @@ struct State {
     int x = 0;
     int linkCount = 0;
     bool inLink = false;
-    int linkDepth = 0; // link tags open, each with its colour and font pushed
-    int linkStart = 0; // where the open link began on the current line
-    std::wstring linkText;
+    int linkDepth = 0;         // link tags open, each with its colour and font pushed
+    int linkStart = 0;         // where the open link began on the current line
+    size_t linkTextStart = 0;  // the open link's text, a part of the markup: copying the state
+    size_t linkTextLength = 0; // at every line costs nothing however long it is
 };
 
 struct Line {
@@ -147,12 +171,12 @@ struct Line {
 
 class HtmlText {
 public:
-    HtmlText(HDC hDC, CPaintManagerUI* manager, const RECT& rc, const std::wstring& text, DWORD colour,
-             RECT* linkRects, CUIString* linkTexts, int linkCapacity, TFontInfo* baseFont, UINT style,
-             const std::wstring& hoveredLink)
-        : dc_(hDC), manager_(manager), rc_(rc), text_(text), colour_(colour), linkRects_(linkRects),
-          linkTexts_(linkTexts), linkCapacity_(linkCapacity), base_(baseFont), style_(style),
-          hovered_(hoveredLink) {}
+    HtmlText(HDC hDC, CPaintManagerUI* manager, const RECT& rc, const RECT& clip, const Markup& text,
+             DWORD colour, RECT* linkRects, CUIString* linkTexts, int linkCapacity, TFontInfo* baseFont,
+             UINT style, const std::wstring& hoveredLink)
+        : dc_(hDC), manager_(manager), rc_(rc), clip_(clip), text_(text), colour_(colour),
+          linkRects_(linkRects), linkTexts_(linkTexts), linkCapacity_(linkCapacity), base_(baseFont),
+          style_(style), hovered_(hoveredLink) {}
 
     // Lays the text out (and draws it unless only measuring); returns the number of links.
     int run(bool draw) {
@@ -216,10 +240,20 @@ private:
 
     int measure(TFontInfo* font, const wchar_t* s, size_t n) {
         if (n == 0) return 0;
+        // A narrow rectangle measures a character or two per line, the same few again and
+        // again over a long text.
+        const bool remembered = n <= 2;
+        std::pair<TFontInfo*, std::wstring> key;
+        if (remembered) {
+            key = {font, std::wstring(s, n)};
+            auto it = shortWidths_.find(key);
+            if (it != shortWidths_.end()) return it->second;
+        }
         SIZE size{0, 0};
         HGDIOBJ old = SelectObject(dc_, font->hFont);
         GetTextExtentPoint32W(dc_, s, static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF)), &size);
         SelectObject(dc_, old);
+        if (remembered) shortWidths_.emplace(std::move(key), size.cx);
         return size.cx;
     }
 
@@ -229,8 +263,23 @@ private:
     }
 
     TFontInfo* fontFor(LPCTSTR face, int size, bool bold, bool underline, bool italic) {
+        auto key = std::make_tuple(std::wstring(face), size, bold, underline, italic);
+        auto it = fontsUsed_.find(key);
+        if (it != fontsUsed_.end()) return it->second;
+        TFontInfo* font = findOrMakeFont(face, size, bold, underline, italic);
+        fontsUsed_.emplace(std::move(key), font);
+        return font;
+    }
+
+    // Every font made stays with the window, and making one takes long: a text that names
+    // endless faces or sizes gets a few, and the rest of its font tags keep the current font.
+    static constexpr int kMostFontsMade = 32;
+
+    TFontInfo* findOrMakeFont(LPCTSTR face, int size, bool bold, bool underline, bool italic) {
         HFONT h = manager_->GetFont(face, size, bold, underline, italic);
         if (h == nullptr) {
+            if (fontsMade_ >= kMostFontsMade) return nullptr;
+            ++fontsMade_;
             int id = g_nextFontId.fetch_add(1);
             while (manager_->GetFontInfo(id)->id == id)
                 id = g_nextFontId.fetch_add(1);
@@ -266,10 +315,14 @@ private:
     // Link rectangles are recorded in the second pass over a line, when its height is known.
     void addLinkRect(State& st, const Line& line) {
         if (!line.fixed || st.linkCount >= linkCapacity_) return;
-        if (linkRects_ != nullptr)
-            linkRects_[st.linkCount] =
-                RECT{st.linkStart + line.shift, line.top, st.x + line.shift, line.top + line.height};
-        if (linkTexts_ != nullptr) linkTexts_[st.linkCount] = st.linkText.c_str();
+        if (linkRects_ != nullptr) {
+            // Only the part that shows can be hit; a link wholly outside gets an empty rectangle.
+            const RECT laid{st.linkStart + line.shift, line.top, st.x + line.shift, line.top + line.height};
+            RECT& out = linkRects_[st.linkCount];
+            if (!::IntersectRect(&out, &laid, &clip_)) out = RECT{0, 0, 0, 0};
+        }
+        if (linkTexts_ != nullptr)
+            linkTexts_[st.linkCount] = text_.text().substr(st.linkTextStart, st.linkTextLength).c_str();
         ++st.linkCount;
     }
 
@@ -291,18 +344,27 @@ private:
 
     // One run of text: as much as fits on the line. Returns false when the line is full.
     bool textRun(State& st, Line& line, bool draw, size_t length) {
-        const wchar_t* s = text_.data() + st.pos;
+        const wchar_t* s = text_.text().data() + st.pos;
         TFontInfo* font = st.fonts.back();
         grow(line, fontLineHeight(st));
         const long long room = static_cast<long long>(rc_.right) - st.x;
-        int width = measure(font, s, length);
+        // Starts of growing length, from as many characters as surely fit, until one does not
+        // fit: only about what fits is measured.
+        const long long widest = std::max<long long>(metrics(font).tmMaxCharWidth, 1);
+        size_t fitting = 0, probe = static_cast<size_t>(std::clamp<long long>(room / widest, 1, length));
+        int width = measure(font, s, probe);
+        while (width <= room && probe < length) {
+            fitting = probe;
+            probe = std::min(length, probe * 2);
+            width = measure(font, s, probe);
+        }
         size_t count = length;
         bool full = false;
         bool ellipsis = false;
         if (width > room) {
             full = true;
             // The longest start of the run that fits.
-            size_t lo = 0, hi = length - 1;
+            size_t lo = fitting, hi = probe - 1;
             while (lo < hi) {
                 size_t mid = (lo + hi + 1) / 2;
                 if (measure(font, s, mid) <= room)
@@ -352,6 +414,9 @@ private:
     size_t runLength(const State& st) {
         const size_t n = text_.size();
         if (text_[st.pos] == L' ') return 1;
+        // Inside a run scanned before, the run ends where it did: a line that takes only part
+        // of a long run leaves the rest to the next one, which must not scan it again.
+        if (st.pos > runStart_ && st.pos < runEnd_ && st.raw == runRaw_) return runEnd_ - st.pos;
         size_t end = st.pos;
         while (end < n) {
             wchar_t c = text_[end];
@@ -365,7 +430,10 @@ private:
             }
             ++end;
         }
-        return std::max<size_t>(end - st.pos, 1);
+        runStart_ = st.pos;
+        runEnd_ = std::max(end, st.pos + 1);
+        runRaw_ = st.raw;
+        return runEnd_ - st.pos;
     }
 
     // Returns false when the tag ends the line (the tag is then consumed or left for the
@@ -424,7 +492,8 @@ private:
             st.inLink = true;
             ++st.linkDepth;
             st.linkStart = st.x;
-            st.linkText = tag.argument;
+            st.linkTextStart = tag.argumentStart;
+            st.linkTextLength = tag.argument.size();
             return true;
         }
         case L'b': {
@@ -614,7 +683,8 @@ private:
     HDC dc_;
     CPaintManagerUI* manager_;
     RECT rc_;
-    const std::wstring& text_;
+    RECT clip_; // where drawing shows; link rectangles are kept inside it
+    const Markup& text_;
     DWORD colour_;
     RECT* linkRects_;
     CUIString* linkTexts_;
@@ -623,10 +693,15 @@ private:
     UINT style_;
     std::wstring hovered_;
     std::unordered_map<TFontInfo*, TEXTMETRICW> metrics_;
+    std::map<std::pair<TFontInfo*, std::wstring>, int> shortWidths_;
     SharedStack<TFontInfo*>::Arena fontArena_;
     SharedStack<DWORD>::Arena colourArena_;
     SharedStack<int>::Arena spacingArena_;
     int lineRight_ = 0;
+    size_t runStart_ = 0, runEnd_ = 0; // the last run scanned
+    bool runRaw_ = false;
+    std::map<std::tuple<std::wstring, int, bool, bool, bool>, TFontInfo*> fontsUsed_;
+    int fontsMade_ = 0;
     int widest_ = INT32_MIN;
     int bottom_ = INT32_MIN;
     long long imageBottom_ = INT32_MIN;
@@ -696,9 +771,9 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, L
     const COLORREF oldText = SetTextColor(hDC, uirender::toColorRef(dwTextColor));
     const COLORREF oldBack = SetBkColor(hDC, uirender::toColorRef(pManager->GetDefaultSelectedBkColor()));
 
-    const std::wstring text(pstrText);
-    HtmlText layout(hDC, pManager, area, text, dwTextColor, prcLinks, sLinks, capacity, baseFont, uStyle,
-                    hovered);
+    const Markup text(pstrText);
+    HtmlText layout(hDC, pManager, area, uirender::clampRect(rc), text, dwTextColor, prcLinks, sLinks,
+                    capacity, baseFont, uStyle, hovered);
     nLinkRects = layout.run(draw);
 
     if (!draw) {

@@ -82,6 +82,10 @@ void drawWithGdiplus(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR text,
 void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, RECT& rc, LPCTSTR pstrText,
                              DWORD dwTextColor, int iFont, UINT uStyle) {
     if (hDC == nullptr || pManager == nullptr || pstrText == nullptr) return;
+    // The text of an empty or reversed rectangle shows nowhere: GDI+ takes a layout rectangle
+    // without width or height as one without bounds, and the platform's clip puts a reversed
+    // rectangle the right way round.
+    if (!(uStyle & (DT_CALCRECT | DT_NOCLIP)) && ::IsRectEmpty(&rc)) return;
     HFONT font = pManager->GetFont(iFont);
     if (pManager->IsLayered() || pManager->IsUseGdiplusText()) {
         drawWithGdiplus(hDC, pManager, rc, pstrText, dwTextColor, font, uStyle);

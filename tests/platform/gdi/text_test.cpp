@@ -414,6 +414,55 @@ TEST(Fonts, AbcWidthsAddUpToTheAdvance) {
     DeleteDC(dc);
 }
 
+// Surrogates, values beyond Unicode and a lone half are one U+FFFD each, as measured whole:
+// every character's extent is the width of the text up to it.
+TEST(Fonts, ExtentsOfEachCharacterMatchThePrefixWidthsWhateverTheCodePoints) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    FontInDc f(dc, -20);
+    const wchar_t texts[][8] = {
+        {L'a', L'b', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'x', L'y', L'z', L'w'},
+        {static_cast<wchar_t>(0xD800), L'a', static_cast<wchar_t>(0x110000), L'b',
+         static_cast<wchar_t>(0xDFFF), static_cast<wchar_t>(-1), L'c', L'd'},
+        {L'e', static_cast<wchar_t>(0x301), static_cast<wchar_t>(0x5D0), static_cast<wchar_t>(0x5D1), L' ',
+         static_cast<wchar_t>(0x627), static_cast<wchar_t>(0x644), L'f'},
+    };
+    for (const auto& text : texts) {
+        int dx[8] = {};
+        int fit = 0;
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentExPointW(dc, text, 8, 1 << 20, &fit, dx, &size));
+        EXPECT_EQ(fit, 8);
+        SIZE whole{};
+        GetTextExtentPoint32W(dc, text, 8, &whole);
+        EXPECT_EQ(dx[7], whole.cx);
+        // Left-to-right text only: shaping across a direction change moves inner edges.
+        if (text[4] == L'x')
+            for (int i = 0; i < 8; ++i) {
+                SIZE prefix{};
+                GetTextExtentPoint32W(dc, text, i + 1, &prefix);
+                EXPECT_EQ(dx[i], prefix.cx) << i;
+            }
+    }
+    DeleteDC(dc);
+}
+
+// Heights at the ends of LOGFONT's range, and more lines than an int of pixels holds.
+TEST(Fonts, ExtremeHeightsAndLineCounts) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (LONG height : {LONG(INT_MIN), LONG(INT_MAX), LONG(-2000000)}) {
+        FontInDc f(dc, height, L"DejaVu Sans");
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+        EXPECT_GT(tm.tmHeight, 0);
+    }
+    FontInDc tall(dc, -2000, L"DejaVu Sans");
+    const std::wstring lines(1200000, L'\n');
+    RECT rc{0, 0, 10, 10};
+    DrawTextW(dc, lines.c_str(), -1, &rc, DT_CALCRECT);
+    EXPECT_GT(rc.bottom, 10);
+    DeleteDC(dc);
+}
+
 std::vector<char> readFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -136,7 +136,7 @@ std::shared_ptr<Font> makeFont(const LOGFONTW& lf) {
     f->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
     int em;
     if (lf.lfHeight < 0) {
-        em = -lf.lfHeight;
+        em = static_cast<int>(std::min(-static_cast<long long>(lf.lfHeight), 2000LL)); // -INT_MIN is no int
     } else {
         // A cell height (or the default one for 0): find the em that gives it.
         int cell = lf.lfHeight == 0 ? 16 : lf.lfHeight;

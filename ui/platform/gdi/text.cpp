@@ -235,18 +235,10 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
     // Byte offset of each character's end in the UTF-8 text.
     std::vector<int> ends(static_cast<size_t>(cchString));
     int byte = 0;
+    // Each wchar_t is its own code point here (a surrogate becomes U+FFFD on its own, like the
+    // text measured), so each character ends after its own UTF-8 bytes.
     for (int i = 0; i < cchString; ++i) {
-        auto cp = static_cast<uint32_t>(lpszString[i]);
-        bool pairHigh = cp >= 0xD800 && cp < 0xDC00 && i + 1 < cchString &&
-                        static_cast<uint32_t>(lpszString[i + 1]) >= 0xDC00 &&
-                        static_cast<uint32_t>(lpszString[i + 1]) < 0xE000;
-        // A surrogate pair is one character: its first half ends where it starts.
-        if (!pairHigh) {
-            bool pairLow = i > 0 && cp >= 0xDC00 && cp < 0xE000 &&
-                           static_cast<uint32_t>(lpszString[i - 1]) >= 0xD800 &&
-                           static_cast<uint32_t>(lpszString[i - 1]) < 0xDC00;
-            byte += pairLow ? 4 : static_cast<int>(toUtf8(&lpszString[i], 1).size());
-        }
+        byte += static_cast<int>(toUtf8(&lpszString[i], 1).size());
         ends[static_cast<size_t>(i)] = std::min(byte, static_cast<int>(utf8.size()));
     }
     // One walk over the clusters (linear, also for long lines): a character ends where the
@@ -325,13 +317,14 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
         }
     }
     for (Line& l : lines) {
-        l.width = textWidth(font, l.text);
+        l.width = l.text.empty() ? 0 : textWidth(font, l.text);
         if ((format & DT_END_ELLIPSIS) && l.width > width) {
             ellipsize(font, l, width);
             l.width = textWidth(font, l.text);
         }
     }
-    const int textHeight = static_cast<int>(lines.size()) * m.height;
+    // Millions of lines of a tall font overflow an int.
+    const int textHeight = clampCoord(static_cast<long long>(lines.size()) * m.height);
     int top = lprc->top;
     if (singleLine) {
         if (format & DT_VCENTER)
@@ -356,7 +349,8 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     POINT origin = dc->toDevice(lprc->left, top);
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        int y = origin.y + static_cast<int>(i) * m.height;
+        const long long y = origin.y + static_cast<long long>(i) * m.height;
+        if (!(format & DT_NOCLIP) && y > box.bottom) break; // the rest is below the clip
         // An edit control shows no partly visible last line.
         if ((format & DT_EDITCONTROL) && i > 0 && y + m.height > box.bottom) break;
         int x = origin.x;
