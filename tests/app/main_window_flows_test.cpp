@@ -96,7 +96,8 @@ TEST_F(AppTest, AnAttemptStartedOverARunningOneStillInstalls) {
     EXPECT_TRUE(first->Wait(std::chrono::milliseconds(0)));
     ASSERT_TRUE(PumpUntil([&] { return Page() != L"page_install"; }, 30000)) << logText();
     EXPECT_EQ(Page(), L"page_finished") << logText();
-    EXPECT_EQ(Frame()->LastEvent(), INSTALL);
+    // The worker shows the finished page before it posts its last event.
+    EXPECT_TRUE(PumpUntil([&] { return Frame()->LastEvent() == INSTALL; }, 10000)) << logText();
     expectedReports_ = 2;
     ASSERT_TRUE(service_->WaitForReports(2, std::chrono::seconds(10)));
     EXPECT_EQ(ReportsWith("INSTALL").size(), 1u);

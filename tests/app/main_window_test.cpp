@@ -96,7 +96,8 @@ TEST_F(AppTest, TheChosenFolderIsWhereTheInstallationGoes) {
     ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_finished"; }, 30000)) << logText();
     EXPECT_STREQ(Frame()->InstallFolder(), L"C:\\Apps\\Quorvel\\");
     EXPECT_TRUE(installertest::exists(prefix_ + "/drive_c/Apps/Quorvel/QuorvelStudio.exe"));
-    EXPECT_EQ(Frame()->LastEvent(), INSTALL);
+    // The worker shows the finished page before it posts its last event.
+    EXPECT_TRUE(PumpUntil([&] { return Frame()->LastEvent() == INSTALL; }, 10000)) << logText();
     EXPECT_EQ(TextOf(L"lb_Percent"), L"90%");
     expectedReports_ = 2;
     ASSERT_TRUE(service_->WaitForReports(2, std::chrono::seconds(10)));
@@ -211,7 +212,8 @@ TEST_F(AppTest, RetryFromTheFailurePageInstallsAgain) {
     ASSERT_TRUE(Click(L"btn_Reinstall"));
     EXPECT_EQ(Page(), L"page_install");
     ASSERT_TRUE(PumpUntil([&] { return Page() == L"page_finished"; }, 30000)) << logText();
-    EXPECT_EQ(Frame()->LastEvent(), INSTALL);
+    // The worker shows the finished page before it posts its last event.
+    EXPECT_TRUE(PumpUntil([&] { return Frame()->LastEvent() == INSTALL; }, 10000)) << logText();
     expectedReports_ = 3;
     ASSERT_TRUE(service_->WaitForReports(3, std::chrono::seconds(10)));
     EXPECT_EQ(ReportsWith("INSTALL_DOWNLOADFAIL").size(), 1u);
