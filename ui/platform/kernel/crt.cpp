@@ -72,11 +72,6 @@ bool mapForRuntime(const wchar_t* windowsPath, std::string& host) {
     return true;
 }
 
-bool isFolder(const std::string& host) {
-    struct stat st {};
-    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
@@ -85,19 +80,26 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    if (!filename) {
+        errno = EINVAL;
+        return nullptr;
+    }
     std::string host;
     DosDevice device = DosDevice::None;
-    if (filename && mapPath(filename, host, &device) && device != DosDevice::None) {
+    if (!mapPath(filename, host, &device)) {
+        errno = errnoFromWin32(GetLastError());
+        return nullptr;
+    }
+    if (device != DosDevice::None) {
         // NUL is the null device; the other devices do not exist here.
         if (device == DosDevice::Nul) return fopen("/dev/null", hostModeText.c_str());
         errno = ENOENT;
         return nullptr;
     }
-    if (!mapForRuntime(filename, host)) return nullptr;
     // Windows opens no folder as a stream, not even for reading; a pipe, socket or device the
     // host keeps under the path is no file either (a pipe would block the open).
     struct stat st {};
-    if (isFolder(host) || (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = EACCES;
         return nullptr;
     }
